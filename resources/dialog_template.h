@@ -35,6 +35,7 @@ struct ControlSpec {
   int span = 1;           // columns taken
   bool hidden = false;    // hidden in the template
   int lines = 1;          // text lines a static shows (panes)
+  bool shows_value = false;  // a static whose text the program sets at run time
 };
 
 struct GroupSpec {
@@ -42,6 +43,7 @@ struct GroupSpec {
                     // caption for a section without a box
   int layout_column = 0;  // which column of the window the group sits in
   bool beyond_edge = false;  // outside the template's visible area
+  bool flowing_rows = false;  // rows laid out one by one rather than in aligned columns
   std::vector<ControlSpec> controls;  // in the template's reading order
 };
 

@@ -37,6 +37,11 @@ GroupSpec Group(int id, std::string caption, int layout_column, std::vector<Cont
   return g;
 }
 
+GroupSpec Flowing(GroupSpec g) {
+  g.flowing_rows = true;
+  return g;
+}
+
 DialogTemplate Build() {
   DialogTemplate d;
   d.id = kMainFormId;
@@ -323,7 +328,7 @@ DialogTemplate Build() {
                                C(1145, K::Static, "s", 2, 2),
                            }));
 
-  d.groups.push_back(Group(391, "Longline", 3,
+  d.groups.push_back(Flowing(Group(391, "Longline", 3,
                            {
                                C(379, K::Edit, "Normal", 0, 1),
                                C(380, K::Edit, "Slow", 0, 4),
@@ -337,9 +342,9 @@ DialogTemplate Build() {
                                C(382, K::Edit, "trigger", 2, 1),
                                C(390, K::Static, "Speed trigger   <", 2, 0),
                                C(385, K::Static, "dbar/min", 2, 2, 2),
-                           }));
+                           })));
 
-  d.groups.push_back(Group(281, "Airtest", 3,
+  d.groups.push_back(Flowing(Group(281, "Airtest", 3,
                            {
                                C(208, K::Static, "Potting:", 0, 0),
                                C(326, K::CheckBox, "    (no transmissions)", 0, 1, 4),
@@ -359,27 +364,27 @@ DialogTemplate Build() {
                                C(298, K::Static, "mins", 2, 6),
                                C(200, K::Edit, "", 3, 2),
                                C(264, K::Edit, "", 3, 4),
-                               C(269, K::Edit, "", 3, 6),
+                               C(269, K::Edit, "", 4, 6),
                                C(167, K::Static, "Phone: ", 3, 0),
                                C(169, K::CheckBox, "", 3, 1),
                                C(261, K::Static, "kB after", 3, 3),
-                               C(265, K::Static, "secs, then every", 3, 5),
-                               C(273, K::Static, "mins", 3, 7),
-                               C(140, K::Edit, "", 4, 1, 2),
-                               C(294, K::Static, "Logging:", 4, 0),
-                               C(166, K::Static, "/100s", 4, 3),
-                               C(295, K::Static, "Depth/temp:", 5, 0),
-                               C(201, K::CheckBox, "", 5, 1),
-                               C(147, K::Static, "Accel:", 5, 2),
-                               C(293, K::CheckBox, "", 5, 3),
-                               C(296, K::Edit, "", 6, 1, 2),
-                               C(297, K::Edit, "", 6, 4),
-                               C(210, K::Static, "Schedule:", 6, 0),
-                               C(279, K::Static, "h to", 6, 3),
-                               C(299, K::Static, "h", 6, 5),
-                           }));
+                               C(265, K::Static, "secs, then every", 4, 5),
+                               C(273, K::Static, "mins", 4, 7),
+                               C(140, K::Edit, "", 5, 1, 2),
+                               C(294, K::Static, "Logging:", 5, 0),
+                               C(166, K::Static, "/100s", 5, 3),
+                               C(295, K::Static, "Depth/temp:", 6, 0),
+                               C(201, K::CheckBox, "", 6, 1),
+                               C(147, K::Static, "Accel:", 6, 2),
+                               C(293, K::CheckBox, "", 6, 3),
+                               C(296, K::Edit, "", 7, 1, 2),
+                               C(297, K::Edit, "", 7, 4),
+                               C(210, K::Static, "Schedule:", 7, 0),
+                               C(279, K::Static, "h to", 7, 3),
+                               C(299, K::Static, "h", 7, 5),
+                           })));
 
-  d.groups.push_back(Group(247, "GSM", 3,
+  d.groups.push_back(Flowing(Group(247, "GSM", 3,
                            {
                                C(403, K::Edit, "", 0, 1),
                                C(192, K::Static, "Interval:", 0, 0),
@@ -403,7 +408,7 @@ DialogTemplate Build() {
                                C(251, K::Static, "FTP IP:", 5, 0),
                                C(252, K::Edit, "", 5, 4, 2),
                                C(253, K::Static, "Directory:", 5, 3),
-                           }));
+                           })));
 
   // Beyond the template's right edge: read and written like the rest, shown in
   // a collapsible panel.
@@ -473,6 +478,19 @@ DialogTemplate Build() {
       Lines(C(1000, K::Static, "Status", 0, 0), 6),
       C(316, K::Picture, "", 1, 0),
   };
+  // Statics that show values rather than label them.
+  const int kValueStatics[] = {1000, 132, 263, 138, 117, 178, 182, 249, 248, 174,
+                               176, 350, 361, 343, 436, 437, 435, 221, 218};
+  auto mark = [&](ControlSpec& c) {
+    if (c.kind != K::Static || c.id == kNoId) return;
+    if (c.caption.empty()) c.shows_value = true;
+    for (int id : kValueStatics)
+      if (c.id == id) c.shows_value = true;
+  };
+  for (auto& c : d.header) mark(c);
+  for (auto& g : d.groups)
+    for (auto& c : g.controls) mark(c);
+  for (auto& c : d.footer) mark(c);
   return d;
 }
 

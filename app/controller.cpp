@@ -1,0 +1,119 @@
+#include "app/controller.h"
+
+#include <cstdio>
+
+namespace morvane {
+
+// Control ids the shell itself uses.
+namespace {
+constexpr int kStatusPane = 1000;
+constexpr int kTrafficPane = 132;
+constexpr int kPortStatus = 263;
+constexpr int kFirmwareVersion = 178;
+constexpr int kConnectButton = 235;
+constexpr int kBodyBox = 108;
+constexpr int kNoTransmissions = 326;
+constexpr int kBtSet = 270;
+constexpr int kBaud19200 = 415;
+constexpr int kBaud57600 = 416;
+constexpr int kFlashButtons[] = {414, 197, 404, 433};
+}  // namespace
+
+Controller::Controller(UiPort& ui, Settings& settings, Clock& clock, ControllerOptions options)
+    : ui_(ui),
+      form_(ui.Main()),
+      settings_(settings),
+      clock_(clock),
+      options_(std::move(options)),
+      log_(ui, clock, options_.log_directory) {
+  // The window's controls are bound by id through the form; the lists come next.
+  // (The PTT and phone lists join here with the configuration commands.)
+
+  char text[16];
+  std::snprintf(text, sizeof text, "%hu", firmware_version_);
+  form_.SetText(kFirmwareVersion, text);
+  form_.SetFocus(kBodyBox);
+
+  form_.SetChecked(kNoTransmissions, true);
+  form_.SetChecked(kBtSet, false);
+  for (int id : kFlashButtons) form_.SetEnabled(id, false);
+
+  monitor_paused_ = false;
+  ports_changed_ = true;
+  user_disconnected_ = true;
+  form_.SetText(kConnectButton, "Connect");
+  form_.SetText(kPortStatus, "-- not connected --");
+  orientation_readings_[0] = orientation_readings_[1] = 0;
+
+  if (auto baud = settings_.ReadNumber("Baudrate")) {
+    baud_ = static_cast<int>(*baud);
+  } else {
+    baud_ = kDefaultBaud;
+    settings_.WriteNumber("Baudrate", static_cast<std::uint32_t>(baud_));
+  }
+  if (auto port = settings_.ReadText("ComportIn"); port && !port->empty()) {
+    port_ = *port;
+  } else {
+    port_ = kDefaultPort;
+    settings_.WriteText("ComportIn", port_);
+  }
+  if (options_.port && *options_.port != port_) {
+    port_ = *options_.port;
+    settings_.WriteText("ComportIn", port_);
+  }
+  ports_changed_ = true;
+
+  ui_.Post([this] { Startup(); });
+
+  SetGainLayout(baud_ != 19200);
+  body_retrieved_ = false;
+
+  timer_id_ = ui_.StartTimer(1000, [this] { Tick(); });
+  suspend_count_ = 0;
+}
+
+Controller::~Controller() {
+  if (timer_id_ != 0) ui_.KillTimer(timer_id_);
+}
+
+void Controller::Startup() {
+  log_.SetHostName(HostName());
+  log_.Write("START", 0, std::string(kProgramTitle) + " starting");
+  // The click records the baud rate and writes its own record; no port opens
+  // because the link starts switched off.
+  form_.Click(baud_ == 19200 ? kBaud19200 : kBaud57600);
+}
+
+void Controller::ShowStatus(std::string_view line) {
+  form_.SetText(kStatusPane, status_.Add(line));
+}
+
+void Controller::ShowTraffic(const std::uint8_t* bytes, std::size_t count, bool sent) {
+  form_.SetText(kTrafficPane, traffic_.Record(bytes, count, sent));
+}
+
+void Controller::SetPortStatus(std::string_view text) {
+  form_.SetText(kPortStatus, std::string(text));
+}
+
+std::uint16_t Controller::BodyNumber() const { return 0; }
+
+void Controller::Tick() {}
+
+bool Controller::DownloadStep() { return false; }
+
+bool Controller::DownloadPending() const { return false; }
+
+void Controller::SetGainLayout(bool gain) {
+  form_.SetChecked(320, gain);
+  form_.SetVisible(114, !gain);
+  form_.SetVisible(406, gain);
+  form_.SetText(1105, gain ? " Gain" : " Z");
+  form_.SetText(102, gain ? "x" : "ohms");
+}
+
+void Controller::ClearForm() {}
+
+void Controller::RecalcDerived() {}
+
+}  // namespace morvane

@@ -1,0 +1,112 @@
+#pragma once
+// The main window's state and the tag link's, and every command of the form.
+// One exists while the main window lives; all its work runs on the GUI thread.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/action_log.h"
+#include "app/panes.h"
+#include "link/link_ui.h"
+#include "platform/clock.h"
+#include "platform/settings.h"
+#include "platform/ui_port.h"
+
+namespace morvane {
+
+inline constexpr const char* kProgramTitle = "Morvane v213";
+
+// The serial device used when the settings name none.
+inline constexpr const char* kDefaultPort = "/dev/ttyUSB0";
+inline constexpr int kDefaultBaud = 19200;
+
+struct ControllerOptions {
+  std::string log_directory = "../MVlogs";
+  std::string ptt_list_file = "./ptt_list.ini";
+  std::string phone_list_file = "./phone_list.ini";
+  // A port chosen on the command line; it replaces the stored one.
+  std::optional<std::string> port;
+};
+
+class Controller : public LinkUi {
+ public:
+  Controller(UiPort& ui, Settings& settings, Clock& clock, ControllerOptions options = {});
+  ~Controller() override;
+  Controller(const Controller&) = delete;
+  Controller& operator=(const Controller&) = delete;
+
+  // Runs once from the event loop after the window is shown.
+  void Startup();
+  void Dispatch(int id, int code);
+  void Tick();
+  // One pass of a pending download; true when it did work.
+  bool DownloadStep();
+  void DevicesChanged() { ports_changed_ = true; }
+
+  // LinkUi
+  void ShowStatus(std::string_view line) override;
+  void ShowTraffic(const std::uint8_t* bytes, std::size_t count, bool sent) override;
+  void SetPortStatus(std::string_view text) override;
+
+  // Read-only views for the window and the tests.
+  int suspend_count() const { return suspend_count_; }
+  std::uint16_t firmware_version() const { return firmware_version_; }
+  bool user_disconnected() const { return user_disconnected_; }
+  bool ports_changed() const { return ports_changed_; }
+  bool monitor_paused() const { return monitor_paused_; }
+  const std::string& port() const { return port_; }
+  int baud() const { return baud_; }
+  const std::string& host_name() const { return log_.HostName(); }
+  ActionLog& action_log() { return log_; }
+  UiPort& ui() { return ui_; }
+  Form& form() { return form_; }
+
+ private:
+  class Suspend;
+  struct CommandEntry;
+  static const CommandEntry kStageOne[];
+  static const CommandEntry kStageTwo[];
+
+  bool RunFrom(const CommandEntry* table, int id, int code);
+  bool DownloadPending() const;
+  void SetGainLayout(bool gain);
+  void ClearForm();
+  void RecalcDerived();
+  std::uint16_t BodyNumber() const;
+
+  // Handlers of the form's commands.
+  void OnPause(int id, int code);
+  void OnClearForm(int id, int code);
+  void OnConnectButton(int id, int code);
+  void OnBaudButton(int id, int code);
+  void OnPortChosen(int id, int code);
+  void OnCcToggled(int id, int code);
+  void NotYetAvailable(int id, int code);
+
+  UiPort& ui_;
+  Form& form_;
+  Settings& settings_;
+  Clock& clock_;
+  ControllerOptions options_;
+  ActionLog log_;
+  StatusPane status_;
+  TrafficPane traffic_;
+
+  bool ports_changed_ = true;
+  std::uint16_t firmware_version_ = 0;
+  std::string result_text_;
+  int timer_id_ = 0;
+  int suspend_count_ = 0;
+  bool tick_busy_ = false;
+  bool monitor_paused_ = false;
+  bool user_disconnected_ = true;
+  bool body_retrieved_ = false;
+  std::string port_;
+  int baud_ = kDefaultBaud;
+  std::uint16_t orientation_readings_[2] = {0, 0};
+};
+
+}  // namespace morvane

@@ -1,0 +1,39 @@
+#include "gui/main_window.h"
+
+#include <QCloseEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "gui/artwork.h"
+
+namespace morvane {
+
+MainWindow::MainWindow(Settings& settings, ControllerOptions options) {
+  setWindowIcon(AppIcon());
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* host = new QWidget;
+  ui_ = std::make_unique<QtUi>(host);
+  scroll->setWidget(host);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroll);
+
+  shell_ = std::make_unique<AppShell>(*ui_, [this, &settings, options] {
+    return std::make_unique<Controller>(*ui_, settings, SystemClock(), options);
+  });
+
+  // Fit the form on the screen it opens on; the scroll area takes the rest.
+  const QSize wanted = host->sizeHint() + QSize(24, 24);
+  resize(wanted.boundedTo(QSize(1366, 740)));
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  shell_->Close();
+  event->accept();
+}
+
+}  // namespace morvane
