@@ -68,10 +68,12 @@ class ByteReader {
 
   std::uint64_t position() const { return position_; }
   bool end() const { return end_; }
+  // True once a read found no more input (as opposed to an END_OF_DATA code).
+  bool ran_out() const { return exhausted_ && !stopped_; }
   void set_end() { end_ = true; }
   // Makes every further read fail, so that all open blocks unwind at once.
   void Stop() {
-    end_ = exhausted_ = true;
+    end_ = exhausted_ = stopped_ = true;
     next_ = limit_;
   }
 
@@ -87,6 +89,7 @@ class ByteReader {
   std::uint64_t position_ = 0;
   bool end_ = false;
   bool exhausted_ = false;
+  bool stopped_ = false;
   std::function<void(std::uint64_t)> progress_;
 };
 

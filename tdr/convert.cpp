@@ -50,6 +50,8 @@ ConversionResult DecodeStream(ByteSource& source, const DecoderOutputs& outputs,
   result.regime = decoder.state().regime;
   result.code_version = decoder.state().code_version;
   result.warnings = decoder.warnings();
+  result.found_data = decoder.found_data();
+  result.truncated = reader.ran_out();
   return result;
 }
 

@@ -35,6 +35,10 @@ struct ConversionResult {
   unsigned regime = 9;
   unsigned code_version = 0;
   std::uint64_t warnings = 0;
+  // A block code was found (bytes before the first one are skipped).
+  bool found_data = false;
+  // The input ended before an END_OF_DATA code: a short or still growing file.
+  bool truncated = false;
 };
 
 // Called whenever the position reaches a multiple of 1024.

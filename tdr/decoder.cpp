@@ -424,6 +424,7 @@ void Decoder::Run() {
   std::uint8_t code = 0;
   while (reader_.ReadByte(code) && !IsStartCode(code)) {
   }
+  found_data_ = !reader_.end();
   while (!reader_.end()) code = process_special_code(code);
 }
 

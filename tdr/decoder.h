@@ -118,6 +118,7 @@ class Decoder {
   const std::string& error_text() const { return error_text_; }
   const LineCounts& lines() const { return lines_; }
   std::uint64_t warnings() const { return warnings_; }
+  bool found_data() const { return found_data_; }
   DecoderState& state() { return state_; }
 
   // Stream primitives.
@@ -166,6 +167,7 @@ class Decoder {
   LineCounts lines_;
   std::uint64_t warnings_ = 0;
   int nesting_ = 0;
+  bool found_data_ = false;
 
   // Holds at most kAccBufferCapacity samples, except while blocks are nested in
   // blocks (a damaged stream), when each level may add its own block.

@@ -1,0 +1,236 @@
+// morvane-convert: decodes downloaded compressed TDR files into text files, and
+// makes sample streams.
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/progress_bar.h"
+#include "tdr/convert.h"
+#include "tdr/sample_deployment.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: morvane-convert [OPTION]... FILE...\n"
+    "       morvane-convert --make-sample FILE --size BYTES [--seed N]\n"
+    "\n"
+    "Converts compressed TDR files downloaded from a tag into tab-separated text\n"
+    "files beside each FILE: NAME_tdr.txt (depth), NAME_ctd.txt (CTD profiles),\n"
+    "NAME_gps.txt (GPS records) and NAME_accel.txt (accelerometer), each written\n"
+    "only when the file holds such data. NAME is FILE without \"_compressed.dat\"\n"
+    "or its extension.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --out-dir DIR    write the text files into DIR instead\n"
+    "  -w, --warnings       print the decoder's warnings about odd stream contents\n"
+    "  -q, --quiet          no progress bar\n"
+    "  -h, --help           show this help and exit\n"
+    "\n"
+    "Making a sample stream (a generated multi-day deployment):\n"
+    "      --make-sample FILE  write the stream to FILE\n"
+    "      --size BYTES        its size; a k, M or G suffix multiplies by 1024\n"
+    "      --seed N            the seed (default 1); the same seed, the same file\n"
+    "\n"
+    "Exit status: 0 when every file converted completely, 1 when a file failed,\n"
+    "was empty, held no TDR data or ended before its END_OF_DATA code, 2 on a\n"
+    "usage error.\n";
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "morvane-convert: %s\nTry 'morvane-convert --help' for more information.\n",
+               message.c_str());
+  return 2;
+}
+
+bool ParseSize(std::string_view text, std::uint64_t& bytes) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long value = std::strtoull(std::string(text).c_str(), &end, 10);
+  if (errno != 0 || end == nullptr || !std::isdigit(static_cast<unsigned char>(text[0]))) {
+    return false;
+  }
+  std::string_view suffix(end);
+  unsigned shift = 0;
+  if (suffix == "k" || suffix == "K")
+    shift = 10;
+  else if (suffix == "M")
+    shift = 20;
+  else if (suffix == "G")
+    shift = 30;
+  else if (!suffix.empty())
+    return false;
+  if (value > (~0ull >> shift)) return false;
+  bytes = value << shift;
+  return true;
+}
+
+std::string TrimmedError(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+int MakeSample(const std::string& path, std::uint64_t size, std::uint32_t seed) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "morvane-convert: cannot write %s: %s\n", path.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  bool written = true;
+  morvane::tdr::WriteSampleDeployment(static_cast<std::size_t>(size), seed,
+                                      [&](const std::uint8_t* data, std::size_t n) {
+                                        if (written && std::fwrite(data, 1, n, file) != n)
+                                          written = false;
+                                      });
+  if (std::fclose(file) != 0) written = false;
+  if (!written) {
+    std::fprintf(stderr, "morvane-convert: cannot write %s: %s\n", path.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  std::printf("%s: sample deployment of %llu bytes (seed %u)\n", path.c_str(),
+              static_cast<unsigned long long>(size), seed);
+  return 0;
+}
+
+// Converts one file and reports it; false when the file did not convert completely.
+bool ConvertOne(const std::string& path, const std::string& out_dir, bool warnings, bool quiet) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    std::printf("%s: FAILED: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    std::printf("%s: FAILED: is a directory, not a TDR file\n", path.c_str());
+    return false;
+  }
+  if (info.st_size == 0) {
+    std::printf("%s: FAILED: empty file, nothing to convert\n", path.c_str());
+    return false;
+  }
+
+  // Large files get a bar; small ones are done before it would be seen.
+  const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+  morvane::ProgressBar bar(stderr, path, quiet || size < (4u << 20) ? 0 : size);
+  morvane::tdr::ConversionOptions options;
+  options.out_dir = out_dir;
+  options.progress = [&bar](std::uint64_t position, const morvane::tdr::LineCounts&) {
+    bar.Update(position);
+  };
+  if (warnings) {
+    options.warning = [&bar](std::string_view text) {
+      bar.Finish();
+      std::printf("WARNING: %.*s\n", static_cast<int>(text.size()), text.data());
+    };
+  }
+  const morvane::tdr::ConversionResult result = morvane::tdr::ConvertTdrFile(path, options);
+  bar.Finish();
+
+  const auto& lines = result.lines;
+  const unsigned long long position = result.final_position;
+  if (!result.ok) {
+    std::printf("%s: FAILED at byte %llu (0x%llx): %s\n", path.c_str(), position, position,
+                TrimmedError(result.error_text).c_str());
+  } else if (!result.found_data) {
+    std::printf("%s: FAILED: no TDR data found in %llu bytes\n", path.c_str(), position);
+    return false;
+  }
+  std::printf("%s: %u TDR lines, %u CTD lines, %u GPS records, %u accelerometer lines",
+              path.c_str(), lines.tdr, lines.ctd, lines.gps, lines.accel);
+  if (result.warnings > 0) {
+    std::printf(", %llu warnings", static_cast<unsigned long long>(result.warnings));
+  }
+  std::printf("\n");
+  if (result.ok && result.truncated) {
+    std::printf(
+        "%s: FAILED: truncated, the data end at byte %llu (0x%llx) without an END_OF_DATA code\n",
+        path.c_str(), position, position);
+    return false;
+  }
+  return result.ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> files;
+  std::string out_dir, sample_path;
+  std::uint64_t sample_size = 0;
+  bool have_size = false, warnings = false, quiet = false, only_files = false;
+  std::uint32_t seed = 1;
+
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&](const char* name, std::string& into) {
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      (void)name;
+      return true;
+    };
+    if (only_files || arg.empty() || arg[0] != '-' || arg == "-") {
+      files.push_back(arg);
+    } else if (arg == "--") {
+      only_files = true;
+    } else if (arg == "-h" || arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "-w" || arg == "--warnings") {
+      warnings = true;
+    } else if (arg == "-q" || arg == "--quiet") {
+      quiet = true;
+    } else if (arg == "-o" || arg == "--out-dir") {
+      if (!value("--out-dir", out_dir)) return UsageError("option '" + arg + "' needs a folder");
+    } else if (arg.rfind("--out-dir=", 0) == 0) {
+      out_dir = arg.substr(10);
+    } else if (arg == "--make-sample") {
+      if (!value("--make-sample", sample_path)) return UsageError("--make-sample needs a file");
+    } else if (arg == "--size") {
+      std::string text;
+      if (!value("--size", text) || !ParseSize(text, sample_size)) {
+        return UsageError("--size needs a number of bytes");
+      }
+      have_size = true;
+    } else if (arg == "--seed") {
+      std::string text;
+      std::uint64_t n = 0;
+      if (!value("--seed", text) || !ParseSize(text, n) || n > 0xFFFFFFFFu) {
+        return UsageError("--seed needs a number from 0 to 4294967295");
+      }
+      seed = static_cast<std::uint32_t>(n);
+    } else {
+      return UsageError("unknown option '" + arg + "'");
+    }
+  }
+
+  if (!sample_path.empty()) {
+    if (!have_size) return UsageError("--make-sample needs --size BYTES");
+    if (!files.empty()) return UsageError("--make-sample takes no other files");
+    return MakeSample(sample_path, sample_size, seed);
+  }
+  if (have_size) return UsageError("--size is for --make-sample");
+  if (files.empty()) return UsageError("no file to convert");
+  if (!out_dir.empty()) {
+    struct stat info {};
+    if (::stat(out_dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      std::fprintf(stderr, "morvane-convert: output folder %s does not exist\n", out_dir.c_str());
+      return 1;
+    }
+  }
+
+  int failed = 0;
+  for (const std::string& file : files) {
+    if (!ConvertOne(file, out_dir, warnings, quiet)) ++failed;
+    std::fflush(stdout);
+  }
+  if (files.size() > 1 && failed > 0) {
+    std::printf("%d of %zu files failed\n", failed, files.size());
+  }
+  return failed == 0 ? 0 : 1;
+}
