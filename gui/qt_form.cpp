@@ -25,7 +25,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QGridLayout* Grid(QWidget* w) {
   auto* grid = new QGridLayout(w);
-  grid->setHorizontalSpacing(6);
+  grid->setHorizontalSpacing(4);
   grid->setVerticalSpacing(3);
   grid->setContentsMargins(6, 4, 6, 4);
   return grid;
@@ -88,7 +88,7 @@ QtForm::QtForm(const DialogTemplate& dialog, QWidget* host)
       for (const auto& c : group.controls) by_row[c.row][c.column] = &c;
       for (auto& [row, cells] : by_row) {
         auto* line = new QHBoxLayout;
-        line->setSpacing(6);
+        line->setSpacing(4);
         // A row that starts further right continues the row above it.
         if (!cells.empty() && cells.begin()->first > 0) line->addSpacing(48);
         for (auto& [col, c] : cells) line->addWidget(Make(*c, box));
@@ -156,7 +156,7 @@ QWidget* QtForm::Make(const ControlSpec& spec, QWidget* parent) {
       auto* label = new QLabel(caption, parent);
       if (spec.shows_value) {
         label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        label->setMinimumWidth(48);
+        label->setMinimumWidth(36);
         if (spec.span == 1 && spec.lines == 1) label->setMaximumWidth(120);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
       }
@@ -165,7 +165,7 @@ QWidget* QtForm::Make(const ControlSpec& spec, QWidget* parent) {
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         label->setFont(mono);
         label->setMinimumHeight(QFontMetrics(mono).lineSpacing() * spec.lines + 6);
-        label->setMinimumWidth(QFontMetrics(mono).horizontalAdvance(QString(spec.lines > 6 ? 28 : 36, 'M')));
+        label->setMinimumWidth(QFontMetrics(mono).horizontalAdvance(QString(spec.lines > 6 ? 26 : 35, 'M')));
       }
       w = label;
       break;
@@ -181,11 +181,11 @@ QWidget* QtForm::Make(const ControlSpec& spec, QWidget* parent) {
     case ControlKind::ReadOnlyEdit: {
       auto* edit = new QLineEdit(caption, parent);
       edit->setReadOnly(spec.kind == ControlKind::ReadOnlyEdit);
-      edit->setMinimumWidth(40);
+      edit->setMinimumWidth(36);
       // Numbers are short: a single-column box stays narrow so the groups fit
       // side by side on a laptop screen.
       edit->setMaximumWidth(spec.span == 1 ? 66 : 50 + 72 * spec.span);
-      if (spec.span > 1) edit->setMinimumWidth(40 + 36 * spec.span);
+      if (spec.span > 1) edit->setMinimumWidth(40 + 28 * spec.span);
       edit->installEventFilter(this);
       QObject::connect(edit, &QLineEdit::textEdited, this, [this, id] { Notify(id, kTextEdited); });
       w = edit;

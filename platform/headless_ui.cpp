@@ -45,9 +45,10 @@ std::string HeadlessForm::Text(int id) const {
 
 void HeadlessForm::SetText(int id, const std::string& text) {
   State& s = At(id);
-  // Like an edit control with a text limit, a program-set text is not cut:
-  // the limit only holds typing.
-  s.text = text;
+  // An edit box holds no more than its limit, whoever writes it.
+  bool limited = s.max_length > 0 && static_cast<int>(text.size()) > s.max_length &&
+                 (s.kind == ControlKind::Edit || s.kind == ControlKind::ReadOnlyEdit);
+  s.text = limited ? text.substr(0, static_cast<std::size_t>(s.max_length)) : text;
 }
 
 bool HeadlessForm::Checked(int id) const { return At(id).checked; }

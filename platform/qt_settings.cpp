@@ -45,7 +45,9 @@ class QtSettings : public Settings {
  private:
   bool Commit() {
     settings_->sync();
-    return settings_->status() == QSettings::NoError;
+    // A format error is left over from loading a damaged file, which the write
+    // has just replaced; only an access error means the value was not kept.
+    return settings_->status() != QSettings::AccessError;
   }
 
   std::unique_ptr<QSettings> settings_;

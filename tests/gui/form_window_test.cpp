@@ -1,0 +1,151 @@
+// The real window, on Qt's offscreen platform: it must hold exactly the
+// controls of the form description, and the shell must run behind it.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QToolButton>
+
+#include "gui/main_window.h"
+#include "resources/dialog_template.h"
+#include "tests/support/temp_dir.h"
+
+namespace morvane {
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "gui_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+bool KindMatches(ControlKind kind, QWidget* w) {
+  switch (kind) {
+    case ControlKind::Static:
+    case ControlKind::Picture: return qobject_cast<QLabel*>(w) != nullptr;
+    case ControlKind::Frame: return qobject_cast<QFrame*>(w) && !qobject_cast<QLabel*>(w);
+    case ControlKind::Edit: {
+      auto* e = qobject_cast<QLineEdit*>(w);
+      return e && !e->isReadOnly();
+    }
+    case ControlKind::ReadOnlyEdit: {
+      auto* e = qobject_cast<QLineEdit*>(w);
+      return e && e->isReadOnly();
+    }
+    case ControlKind::Button: return qobject_cast<QPushButton*>(w) != nullptr;
+    case ControlKind::CheckBox: return qobject_cast<QCheckBox*>(w) != nullptr;
+    case ControlKind::Radio: return qobject_cast<QRadioButton*>(w) != nullptr;
+    case ControlKind::Combo: return qobject_cast<QComboBox*>(w) != nullptr;
+    case ControlKind::GroupBox: return qobject_cast<QGroupBox*>(w) != nullptr;
+    case ControlKind::Progress: return qobject_cast<QProgressBar*>(w) != nullptr;
+  }
+  return false;
+}
+
+QString ShownText(QWidget* w) {
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+  return {};
+}
+
+TEST(MainWindow, HoldsEveryControlOfTheFormOnceWithItsKindAndCaption) {
+  App();
+  MemorySettings settings;
+  MainWindow window(settings, {});
+  const auto controls = AllControls(MainFormTemplate());
+  EXPECT_EQ(controls.size(), 358u);
+
+  std::set<int> seen;
+  for (const auto& placed : controls) {
+    const ControlSpec& spec = *placed.spec;
+    if (spec.id == kNoId) continue;
+    EXPECT_TRUE(seen.insert(spec.id).second) << "duplicate id " << spec.id;
+    const auto found = window.findChildren<QWidget*>(QString("ctl_%1").arg(spec.id));
+    ASSERT_EQ(found.size(), 1) << spec.id;
+    QWidget* w = found.front();
+    EXPECT_TRUE(KindMatches(spec.kind, w)) << spec.id << " " << ControlKindName(spec.kind);
+    const QString caption = QString::fromStdString(spec.caption);
+    EXPECT_EQ(w->property("templateCaption").toString(), caption) << spec.id;
+    const bool shows_caption = spec.kind != ControlKind::Combo && spec.kind != ControlKind::Frame &&
+                               spec.kind != ControlKind::Picture;
+    if (shows_caption) {
+      EXPECT_EQ(ShownText(w), caption) << spec.id;
+    }
+    EXPECT_EQ(w->isHidden(), spec.hidden) << spec.id;
+  }
+}
+
+TEST(MainWindow, TheVisibleGroupsFitALaptopScreenAndTheRestFolds) {
+  App();
+  MemorySettings settings;
+  MainWindow window(settings, {});
+  auto* scroll = window.findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_LE(scroll->widget()->minimumSizeHint().width(), 1366);
+
+  auto* more = window.findChild<QToolButton*>("moreSettings");
+  ASSERT_NE(more, nullptr);
+  QWidget* beyond = window.findChild<QWidget*>("ctl_103");  // photometer group
+  ASSERT_NE(beyond, nullptr);
+  window.show();
+  EXPECT_FALSE(beyond->isVisible());
+  more->click();
+  EXPECT_TRUE(beyond->isVisible());
+}
+
+TEST(MainWindow, RunsTheShellAndWritesStartAndExit) {
+  App();
+  testing::TempDir dir;
+  auto settings = MakeQtSettings(dir / "settings.ini");
+  ControllerOptions options;
+  options.log_directory = dir / "MVlogs";
+  {
+    MainWindow window(*settings, options);
+    window.show();
+    ASSERT_TRUE(window.shell().Init());
+    QApplication::processEvents();
+    EXPECT_EQ(window.windowTitle(), "Morvane v213");
+    auto* pause = window.findChild<QPushButton*>("ctl_181");
+    pause->click();
+    EXPECT_EQ(pause->text(), "Restart");
+    window.close();
+  }
+  const std::string log = testing::ReadFile(options.log_directory + "/Morvane.log");
+  EXPECT_NE(log.find("Morvane v213 starting"), std::string::npos);
+  EXPECT_NE(log.find("19200 baud"), std::string::npos);
+  EXPECT_NE(log.find("Morvane v213 closing"), std::string::npos);
+  EXPECT_EQ(settings->ReadNumber("Baudrate"), 19200u);
+}
+
+TEST(QtSettings, ACorruptOrWronglyTypedStoreFallsBackToDefaults) {
+  App();
+  testing::TempDir dir;
+  const std::string path = dir / "settings.ini";
+  if (std::FILE* f = std::fopen(path.c_str(), "w")) {
+    std::fputs("[General\nBaudrate=@ByteArray(\\0\\0\\0\\0\\0\\0\\0\\0)\n\x01\x02garbage=\n", f);
+    std::fclose(f);
+  }
+  auto settings = MakeQtSettings(path);
+  EXPECT_FALSE(settings->ReadNumber("Baudrate").has_value());
+  EXPECT_TRUE(settings->WriteNumber("Baudrate", 19200));
+  auto reread = MakeQtSettings(path);
+  EXPECT_EQ(reread->ReadNumber("Baudrate"), 19200u);
+}
+
+}  // namespace
+}  // namespace morvane
