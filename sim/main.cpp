@@ -1,0 +1,131 @@
+// morvane-tagsim: a virtual tag on a pseudo-terminal, for training, for trying
+// the program without hardware, and for the end-to-end tests.
+
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "sim/virtual_tag.h"
+
+namespace {
+
+void Usage(FILE* out) {
+  std::fputs(
+      "usage: morvane-tagsim [options]\n"
+      "  --link PATH         keep a symbolic link to the device (default /tmp/morvane-tag;\n"
+      "                      \"\" for none)\n"
+      "  --fw N              firmware version to play (default 213; below 200 commands are bare)\n"
+      "  --version-text T    version text (default \"Pelarn v<fw>\")\n"
+      "  --baud N            pace replies at this line rate (default 57600; 0 = unpaced)\n"
+      "  --body FILE         body record: loaded when present, written at every store\n"
+      "  --log FILE          append what the tag receives, one line per command\n"
+      "  --seed N            seed of sensor noise and faults (default 1)\n"
+      "  --noise P           chance per reply of unsolicited bytes after it (0..1)\n"
+      "  --corrupt P         chance per reply of one corrupted byte\n"
+      "  --drop P            chance per reply of one dropped byte\n"
+      "  --late P            chance per reply of answering late\n"
+      "  --late-ms MS        how late (default 800)\n"
+      "  --vanish-after N    the device disappears after sending N bytes\n"
+      "  --gps-ms MIN,MAX    GPS snapshot processing time (default 3000,7000)\n"
+      "  --no-rn42 --no-gps --no-ctd   leave out the Bluetooth module, GPS or CTD\n",
+      out);
+}
+
+bool ParseNumber(const char* text, double low, double high, double* value) {
+  char* end = nullptr;
+  errno = 0;
+  const double parsed = std::strtod(text, &end);
+  if (errno != 0 || end == text || *end != '\0' || parsed < low || parsed > high) return false;
+  *value = parsed;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  morvane::sim::VirtualTagOptions options;
+  options.link_path = "/tmp/morvane-tag";
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      Usage(stdout);
+      return 0;
+    }
+    if (arg == "--no-rn42") { options.tag.rn42 = false; continue; }
+    if (arg == "--no-gps") { options.tag.gps = false; continue; }
+    if (arg == "--no-ctd") { options.tag.ctd = false; continue; }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "morvane-tagsim: %s needs a value\n", arg.c_str());
+      Usage(stderr);
+      return 2;
+    }
+    const char* value = argv[++i];
+    double number = 0;
+    bool ok = true;
+    if (arg == "--link") options.link_path = value;
+    else if (arg == "--version-text") options.tag.version_text = value;
+    else if (arg == "--body") options.body_file = value;
+    else if (arg == "--log") options.log_file = value;
+    else if (arg == "--fw" && (ok = ParseNumber(value, 0, 65535, &number)))
+      options.tag.firmware_version = static_cast<std::uint16_t>(number);
+    else if (arg == "--baud" && (ok = ParseNumber(value, 0, 4000000, &number)))
+      options.baud = static_cast<int>(number);
+    else if (arg == "--seed" && (ok = ParseNumber(value, 0, 4294967295.0, &number)))
+      options.tag.seed = static_cast<std::uint32_t>(number);
+    else if (arg == "--noise") ok = ParseNumber(value, 0, 1, &options.faults.noise);
+    else if (arg == "--corrupt") ok = ParseNumber(value, 0, 1, &options.faults.corrupt);
+    else if (arg == "--drop") ok = ParseNumber(value, 0, 1, &options.faults.drop);
+    else if (arg == "--late") ok = ParseNumber(value, 0, 1, &options.faults.late);
+    else if (arg == "--late-ms" && (ok = ParseNumber(value, 0, 60000, &number)))
+      options.faults.late_ms = static_cast<unsigned>(number);
+    else if (arg == "--vanish-after" && (ok = ParseNumber(value, 0, 1e15, &number)))
+      options.faults.vanish_after = static_cast<long long>(number);
+    else if (arg == "--gps-ms") {
+      unsigned low = 0, high = 0;
+      ok = std::sscanf(value, "%u,%u", &low, &high) == 2 && low <= high;
+      options.tag.gps_min_ms = low;
+      options.tag.gps_max_ms = high;
+    } else if (ok) {
+      std::fprintf(stderr, "morvane-tagsim: unknown option %s\n", arg.c_str());
+      Usage(stderr);
+      return 2;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "morvane-tagsim: bad value for %s: %s\n", arg.c_str(), value);
+      return 2;
+    }
+  }
+
+  // Signals are taken synchronously below, so the link is always removed.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  morvane::sim::VirtualTag tag(options);
+  std::string error;
+  if (!tag.Start(&error)) {
+    std::fprintf(stderr, "morvane-tagsim: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%s\n", tag.device_path().c_str());
+  std::printf("morvane-tagsim: firmware %u, %s, %s%s\n", options.tag.firmware_version,
+              options.baud > 0 ? (std::to_string(options.baud) + " baud").c_str() : "unpaced",
+              options.link_path.empty() ? "no link" : "link ",
+              options.link_path.c_str());
+  std::fflush(stdout);
+
+  const timespec poll_interval{0, 200'000'000};
+  while (!tag.vanished()) {
+    if (sigtimedwait(&signals, nullptr, &poll_interval) > 0) break;
+  }
+  if (tag.vanished()) std::printf("morvane-tagsim: device vanished as asked\n");
+  tag.Stop();
+  return 0;
+}
