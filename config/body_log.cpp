@@ -46,6 +46,15 @@ std::string_view TimeText(std::string_view text) {
   return text.substr(0, 39);
 }
 
+// Creates the directory when it is missing, one level only, as the action log
+// does; true when it is a directory afterwards.
+bool LogDirectoryReady(const std::filesystem::path& directory) {
+  std::error_code error;
+  if (!std::filesystem::exists(directory, error))
+    std::filesystem::create_directory(directory, error);
+  return std::filesystem::is_directory(directory, error);
+}
+
 }  // namespace
 
 std::string FormatBodyLog(const BodyRecord& body, const BodyLogContext& context) {
@@ -137,16 +146,9 @@ std::string FormatBodyLog(const BodyRecord& body, const BodyLogContext& context)
   return out.Take();
 }
 
-bool EnsureLogDir(const std::filesystem::path& directory) {
-  std::error_code error;
-  if (!std::filesystem::exists(directory, error))
-    std::filesystem::create_directory(directory, error);
-  return std::filesystem::is_directory(directory, error);
-}
-
 std::optional<LogFailure> WriteBodyLog(const std::filesystem::path& directory,
                                        const std::string& file_name, std::string_view record) {
-  if (!EnsureLogDir(directory))
+  if (!LogDirectoryReady(directory))
     return LogFailure{"Cannot access log directory " + directory.string(), "Log directory"};
   std::filesystem::path path = directory / file_name;
   std::FILE* file = std::fopen(path.c_str(), "a");

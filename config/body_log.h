@@ -35,11 +35,8 @@ struct LogFailure {
   std::string caption;
 };
 
-// Creates the directory when it is missing (one level: its parent must exist);
-// true when it exists as a directory afterwards.
-bool EnsureLogDir(const std::filesystem::path& directory);
-
-// Appends a record to directory/file_name.
+// Appends a record to directory/file_name, creating the directory (one level:
+// its parent must exist) when it is missing.
 std::optional<LogFailure> WriteBodyLog(const std::filesystem::path& directory,
                                        const std::string& file_name, std::string_view record);
 
