@@ -1,5 +1,6 @@
 #include "app/controller.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace morvane {
@@ -25,12 +26,14 @@ Controller::Controller(UiPort& ui, Settings& settings, Clock& clock, ControllerO
       settings_(settings),
       clock_(clock),
       options_(std::move(options)),
-      log_(ui, clock, options_.log_directory) {
+      log_(ui, clock, options_.log_directory),
+      link_(*this, clock),
+      connection_(settings, *this, link_, Connection::kReadTimeoutMs, options_.opener) {
   // The window's controls are bound by id through the form; the lists come next.
   // (The PTT and phone lists join here with the configuration commands.)
 
   char text[16];
-  std::snprintf(text, sizeof text, "%hu", firmware_version_);
+  std::snprintf(text, sizeof text, "%hu", link_.FirmwareVersion());
   form_.SetText(kFirmwareVersion, text);
   form_.SetFocus(kBodyBox);
 
@@ -40,32 +43,32 @@ Controller::Controller(UiPort& ui, Settings& settings, Clock& clock, ControllerO
 
   monitor_paused_ = false;
   ports_changed_ = true;
-  user_disconnected_ = true;
   form_.SetText(kConnectButton, "Connect");
   form_.SetText(kPortStatus, "-- not connected --");
   orientation_readings_[0] = orientation_readings_[1] = 0;
 
-  if (auto baud = settings_.ReadNumber("Baudrate")) {
-    baud_ = static_cast<int>(*baud);
+  int baud = kDefaultBaud;
+  if (auto stored = settings_.ReadNumber("Baudrate")) {
+    baud = static_cast<int>(*stored);
   } else {
-    baud_ = kDefaultBaud;
-    settings_.WriteNumber("Baudrate", static_cast<std::uint32_t>(baud_));
+    settings_.WriteNumber("Baudrate", static_cast<std::uint32_t>(baud));
   }
-  if (auto port = settings_.ReadText("ComportIn"); port && !port->empty()) {
-    port_ = *port;
+  std::string port = kDefaultPort;
+  if (auto stored = settings_.ReadText("ComportIn"); stored && !stored->empty()) {
+    port = *stored;
   } else {
-    port_ = kDefaultPort;
-    settings_.WriteText("ComportIn", port_);
+    settings_.WriteText("ComportIn", port);
   }
-  if (options_.port && *options_.port != port_) {
-    port_ = *options_.port;
-    settings_.WriteText("ComportIn", port_);
+  if (options_.port && *options_.port != port) {
+    port = *options_.port;
+    settings_.WriteText("ComportIn", port);
   }
+  connection_.SetStored(port, baud);
   ports_changed_ = true;
 
   ui_.Post([this] { Startup(); });
 
-  SetGainLayout(baud_ != 19200);
+  SetGainLayout(baud != 19200);
   body_retrieved_ = false;
 
   timer_id_ = ui_.StartTimer(1000, [this] { Tick(); });
@@ -81,7 +84,7 @@ void Controller::Startup() {
   log_.Write("START", 0, std::string(kProgramTitle) + " starting");
   // The click records the baud rate and writes its own record; no port opens
   // because the link starts switched off.
-  form_.Click(baud_ == 19200 ? kBaud19200 : kBaud57600);
+  form_.Click(connection_.baud() == 19200 ? kBaud19200 : kBaud57600);
 }
 
 void Controller::ShowStatus(std::string_view line) {
@@ -98,7 +101,39 @@ void Controller::SetPortStatus(std::string_view text) {
 
 std::uint16_t Controller::BodyNumber() const { return 0; }
 
-void Controller::Tick() {}
+void Controller::Tick() {
+  if (tick_busy_) return;
+  tick_busy_ = true;
+  if (ports_changed_) {
+    FillPortCombo();
+    ports_changed_ = false;
+  }
+  tick_busy_ = false;
+}
+
+void Controller::FillPortCombo() {
+  constexpr int kPortCombo = 342;
+  ShowStatus("Detecting serial ports...");
+  form_.ComboClear(kPortCombo);
+
+  PortDiscoveryPaths paths = options_.discovery;
+  const std::string& current = connection_.port();
+  auto& links = paths.virtual_tag_links;
+  if (current.rfind("/dev/", 0) != 0 && std::find(links.begin(), links.end(), current) == links.end())
+    links.push_back(current);
+  listed_ports_ = ListSerialPorts(paths);
+
+  int chosen = 0;
+  for (std::size_t i = 0; i < listed_ports_.size(); ++i) {
+    form_.ComboAdd(kPortCombo, listed_ports_[i].label);
+    if (listed_ports_[i].path == current) chosen = static_cast<int>(i);
+  }
+  form_.ComboSelect(kPortCombo, listed_ports_.empty() ? -1 : chosen);
+
+  char text[40];
+  std::snprintf(text, sizeof text, "Found %d serial ports", static_cast<int>(listed_ports_.size()));
+  ShowStatus(text);
+}
 
 bool Controller::DownloadStep() { return false; }
 

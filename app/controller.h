@@ -7,10 +7,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/action_log.h"
 #include "app/panes.h"
+#include "link/connection.h"
 #include "link/link_ui.h"
+#include "link/tag_link.h"
+#include "platform/serial/port_discovery.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
 #include "platform/ui_port.h"
@@ -29,6 +33,11 @@ struct ControllerOptions {
   std::string phone_list_file = "./phone_list.ini";
   // A port chosen on the command line; it replaces the stored one.
   std::optional<std::string> port;
+  // Where serial devices are looked for; the chosen port is listed too when it
+  // is a virtual tag's link outside /dev.
+  PortDiscoveryPaths discovery;
+  // Opens serial devices; tests may put a stand-in here.
+  Connection::Opener opener;
 };
 
 class Controller : public LinkUi {
@@ -53,14 +62,16 @@ class Controller : public LinkUi {
 
   // Read-only views for the window and the tests.
   int suspend_count() const { return suspend_count_; }
-  std::uint16_t firmware_version() const { return firmware_version_; }
-  bool user_disconnected() const { return user_disconnected_; }
+  std::uint16_t firmware_version() const { return link_.FirmwareVersion(); }
+  bool user_disconnected() const { return connection_.user_disconnected(); }
   bool ports_changed() const { return ports_changed_; }
   bool monitor_paused() const { return monitor_paused_; }
-  const std::string& port() const { return port_; }
-  int baud() const { return baud_; }
+  const std::string& port() const { return connection_.port(); }
+  int baud() const { return connection_.baud(); }
   const std::string& host_name() const { return log_.HostName(); }
   ActionLog& action_log() { return log_; }
+  TagLink& link() { return link_; }
+  Connection& connection() { return connection_; }
   UiPort& ui() { return ui_; }
   Form& form() { return form_; }
 
@@ -71,6 +82,7 @@ class Controller : public LinkUi {
   static const CommandEntry kStageTwo[];
 
   bool RunFrom(const CommandEntry* table, int id, int code);
+  void FillPortCombo();
   bool DownloadPending() const;
   void SetGainLayout(bool gain);
   void ClearForm();
@@ -94,18 +106,17 @@ class Controller : public LinkUi {
   ActionLog log_;
   StatusPane status_;
   TrafficPane traffic_;
+  TagLink link_;
+  Connection connection_;
+  std::vector<SerialPortEntry> listed_ports_;
 
   bool ports_changed_ = true;
-  std::uint16_t firmware_version_ = 0;
   std::string result_text_;
   int timer_id_ = 0;
   int suspend_count_ = 0;
   bool tick_busy_ = false;
   bool monitor_paused_ = false;
-  bool user_disconnected_ = true;
   bool body_retrieved_ = false;
-  std::string port_;
-  int baud_ = kDefaultBaud;
   std::uint16_t orientation_readings_[2] = {0, 0};
 };
 

@@ -94,7 +94,7 @@ bool Controller::RunFrom(const CommandEntry* table, int id, int code) {
     if (e->id != id) continue;
     bool matches = e->code == kAnyCode || e->code == code ||
                    (e->code == kFocusOrValue && (code == kKillFocus || code == kValueSet));
-    if (matches && firmware_version_ >= e->min_firmware) (this->*e->run)(id, code);
+    if (matches && link_.FirmwareVersion() >= e->min_firmware) (this->*e->run)(id, code);
     return true;
   }
   return false;
@@ -131,18 +131,31 @@ void Controller::OnCcToggled(int, int) {
   RecalcDerived();
 }
 
-void Controller::OnConnectButton(int, int) {}
+void Controller::OnConnectButton(int, int) {
+  if (!connection_.user_disconnected()) {
+    connection_.UserDisconnect();
+    form_.SetText(235, "Connect");
+    Dispatch(125, kClicked);
+  } else {
+    // The caption changes even when the port did not open: the next
+    // EnsureConnected tries again.
+    connection_.UserConnect();
+    form_.SetText(235, "Disconnect");
+  }
+}
 
 void Controller::OnBaudButton(int id, int) {
   const int baud = id == 415 ? 19200 : 57600;
-  if (baud != baud_) {
-    baud_ = baud;
-    settings_.WriteNumber("Baudrate", static_cast<std::uint32_t>(baud_));
-  }
+  connection_.ConnectPort(connection_.port(), baud);
   SetGainLayout(baud == 57600);
   log_.Write("ACTION", BodyNumber(), baud == 19200 ? "19200 baud" : "57600 baud");
 }
 
-void Controller::OnPortChosen(int, int) {}
+void Controller::OnPortChosen(int, int) {
+  const int index = form_.ComboSelection(342);
+  if (index < 0 || index >= static_cast<int>(listed_ports_.size())) return;
+  const std::string& path = listed_ports_[static_cast<std::size_t>(index)].path;
+  if (!path.empty()) connection_.ConnectPort(path, connection_.baud());
+}
 
 }  // namespace morvane

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "gui/artwork.h"
@@ -23,6 +24,17 @@ MainWindow::MainWindow(Settings& settings, ControllerOptions options) {
   shell_ = std::make_unique<AppShell>(*ui_, [this, &settings, options] {
     return std::make_unique<Controller>(*ui_, settings, SystemClock(), options);
   });
+
+  port_watcher_ = std::make_unique<PortWatcher>(options.discovery);
+  port_watcher_->Ports();
+  auto* device_poll = new QTimer(this);
+  connect(device_poll, &QTimer::timeout, this, [this] {
+    if (port_watcher_->Changed()) {
+      port_watcher_->Ports();
+      shell_->DeviceChange();
+    }
+  });
+  device_poll->start(1000);
 
   // Fit the form on the screen it opens on; the scroll area takes the rest.
   const QSize wanted = host->sizeHint() + QSize(24, 24);

@@ -7,6 +7,7 @@
 
 #include "app/shell.h"
 #include "gui/qt_ui.h"
+#include "platform/serial/port_discovery.h"
 
 namespace morvane {
 
@@ -25,6 +26,8 @@ class MainWindow : public QWidget {
  private:
   std::unique_ptr<QtUi> ui_;
   std::unique_ptr<AppShell> shell_;
+  // Stands in for the system's device-change message.
+  std::unique_ptr<PortWatcher> port_watcher_;
 };
 
 }  // namespace morvane

@@ -23,12 +23,14 @@ std::optional<std::string> MemorySettings::ReadText(const std::string& name) {
 bool MemorySettings::WriteNumber(const std::string& name, std::uint32_t value) {
   if (fail_writes) return false;
   values[name] = std::to_string(value);
+  ++writes;
   return true;
 }
 
 bool MemorySettings::WriteText(const std::string& name, const std::string& value) {
   if (fail_writes) return false;
   values[name] = value;
+  ++writes;
   return true;
 }
 

@@ -29,6 +29,7 @@ class MemorySettings : public Settings {
 
   std::map<std::string, std::string> values;
   bool fail_writes = false;
+  int writes = 0;  // successful writes, so that tests can tell a rewrite
 };
 
 // The user's store through QSettings: organisation "Dralo", application
