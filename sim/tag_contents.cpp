@@ -1,10 +1,13 @@
 #include "sim/tag_contents.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
+
+#include "tdr/sample_deployment.h"
 
 namespace morvane::sim {
 
@@ -118,16 +121,6 @@ std::array<std::uint8_t, 528> DefaultBody() {
 
 namespace {
 
-// Stand-in for a deployment's compressed stream until an encoder is at hand:
-// bytes that are never control codes, closed by the end-of-data code.
-std::vector<std::uint8_t> SyntheticTdrStream(std::mt19937& random, std::size_t length) {
-  std::vector<std::uint8_t> stream(length);
-  std::uniform_int_distribution<int> value(0, 0xF0);
-  for (auto& byte : stream) byte = static_cast<std::uint8_t>(value(random));
-  stream.back() = 0xFF;
-  return stream;
-}
-
 std::string DebugText(std::mt19937& random) {
   std::string text;
   char line[160];
@@ -172,9 +165,13 @@ FlashContents BuildFlash(std::uint32_t seed, std::uint32_t page_size, std::uint3
   for (std::size_t i = 0; i < std::size_t{tdr_first_page} * page_size; ++i)
     flash.image[i] = static_cast<std::uint8_t>(any(random));
 
-  const auto tdr = SyntheticTdrStream(random, 48 * 1024 + 123);
+  // A deployment's compressed stream, as the encoder of the decoder's own format makes it.
+  const auto tdr = tdr::MakeSampleDeployment(48 * 1024 + 123, seed);
   std::copy(tdr.begin(), tdr.end(), flash.image.begin() + std::size_t{tdr_first_page} * page_size);
-  flash.tdr_used = static_cast<std::uint32_t>(tdr.size());
+  // Used up to and with the end-of-data code; the erased rest does not count.
+  std::size_t used = tdr.size();
+  while (used > 0 && tdr[used - 1] == 0xFF) --used;
+  flash.tdr_used = static_cast<std::uint32_t>(std::min(used + 1, tdr.size()));
 
   const auto debug = DebugText(random);
   std::copy(debug.begin(), debug.end(),
