@@ -140,6 +140,9 @@ class Decoder {
 
   // The channel set of a CTD block (updates the PPFD channel as a side effect).
   CtdChannelSet BuildCtdChannelSet(std::uint8_t ctd_regime);
+  // One _ctd.txt line at the current CTD time.
+  void WriteCtdLine(const CtdSample& sample, const CtdChannelSet& channels,
+                    std::uint8_t ctd_regime);
 
  private:
   std::uint8_t NextByte();
@@ -153,8 +156,6 @@ class Decoder {
   std::uint8_t StartDry();
   void WriteTdrHeader();
   void print_line(const TdrRecord& record, std::uint8_t flags);
-  void WriteCtdLine(const CtdSample& sample, const CtdChannelSet& channels,
-                    std::uint8_t ctd_regime);
 
   ByteReader& reader_;
   DecoderOutputs out_;

@@ -47,6 +47,31 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
   return all;
 }
 
+// A decoder over `bytes`, for calling its routines one by one.
+class DecoderOver {
+ public:
+  explicit DecoderOver(Bytes bytes)
+      : bytes_(std::move(bytes)),
+        source_(bytes_),
+        reader_(source_),
+        decoder_(reader_, {tdr_, ctd_, gps_, accel_}, names_, warning_) {}
+  Decoder& operator*() { return decoder_; }
+  Decoder* operator->() { return &decoder_; }
+  ByteReader& reader() { return reader_; }
+  StringOutput& ctd() { return ctd_; }
+  const std::vector<std::string>& warnings() const { return warnings_; }
+
+ private:
+  Bytes bytes_;
+  MemorySource source_;
+  ByteReader reader_;
+  StringOutput tdr_, ctd_, gps_, accel_;
+  ConversionPaths names_;
+  std::vector<std::string> warnings_;
+  WarningCallback warning_ = [this](std::string_view text) { warnings_.emplace_back(text); };
+  Decoder decoder_;
+};
+
 // 2011-03-15 12:30:00 UTC (1300192200 s), with 50 hundredths that are ignored.
 inline const Bytes kT0 = {0x6F, 0x03, 0x0F, 0x0C, 0x1E, 0x00, 0x32};
 inline constexpr std::int64_t kT0Seconds = 1300192200;

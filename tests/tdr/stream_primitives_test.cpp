@@ -15,29 +15,7 @@ namespace {
 
 using testing::Bytes;
 
-// A decoder over `bytes` whose outputs go nowhere.
-class DecoderOver {
- public:
-  explicit DecoderOver(Bytes bytes)
-      : bytes_(std::move(bytes)),
-        source_(bytes_),
-        reader_(source_),
-        decoder_(reader_, {tdr_, ctd_, gps_, accel_}, names_, warning_) {}
-  Decoder& operator*() { return decoder_; }
-  Decoder* operator->() { return &decoder_; }
-  ByteReader& reader() { return reader_; }
-  const std::vector<std::string>& warnings() const { return warnings_; }
-
- private:
-  Bytes bytes_;
-  MemorySource source_;
-  ByteReader reader_;
-  StringOutput tdr_, ctd_, gps_, accel_;
-  ConversionPaths names_;
-  std::vector<std::string> warnings_;
-  WarningCallback warning_ = [this](std::string_view text) { warnings_.emplace_back(text); };
-  Decoder decoder_;
-};
+using testing::DecoderOver;
 
 struct RelCase {
   const char* name;
