@@ -24,13 +24,9 @@
 namespace morvane {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "gui_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
+// The application object lives in main(), so that it is gone before Qt's own
+// statics are.
+void App() { ASSERT_NE(QApplication::instance(), nullptr); }
 
 bool KindMatches(ControlKind kind, QWidget* w) {
   switch (kind) {
@@ -149,3 +145,11 @@ TEST(QtSettings, ACorruptOrWronglyTypedStoreFallsBackToDefaults) {
 
 }  // namespace
 }  // namespace morvane
+
+int main(int argc, char** argv) {
+  // The tests never need a display, also when CTest lists them.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
