@@ -10,7 +10,9 @@ Connection::Connection(Settings& settings, LinkUi& ui, TagLink& link, int read_t
       read_timeout_ms_(read_timeout_ms),
       opener_(opener ? std::move(opener) : Opener(OpenPort)) {}
 
-Connection::~Connection() { Close(); }
+Connection::~Connection() {
+  Close();
+}
 
 void Connection::SetStored(const std::string& port, int baud) {
   port_ = port;

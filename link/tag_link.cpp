@@ -100,7 +100,8 @@ bool TagLink::AwaitAck(std::string_view description) {
     const std::size_t n = ReceiveReply(text, sizeof text, true, 1);
     if (n > 0) {
       ok = true;
-      report.append(reinterpret_cast<const char*>(text), strnlen(reinterpret_cast<const char*>(text), n));
+      report.append(reinterpret_cast<const char*>(text),
+                    strnlen(reinterpret_cast<const char*>(text), n));
     }
   } else {
     std::uint8_t answer = 0;

@@ -45,8 +45,7 @@ class TagLink {
   // `idle_limit` empty reads in all. Returns the data bytes delivered into
   // `dest`, which must hold `expected` bytes; 0 on silence, a read failure or
   // a checksum failure.
-  std::size_t ReceiveReply(std::uint8_t* dest, std::size_t expected, bool checked,
-                           int idle_limit);
+  std::size_t ReceiveReply(std::uint8_t* dest, std::size_t expected, bool checked, int idle_limit);
 
   // Reads the tag's answer to a command that changes it and puts
   // "<description>; OK|N/A|<text>|FAILED" on the status pane.

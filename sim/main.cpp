@@ -55,9 +55,18 @@ int main(int argc, char** argv) {
       Usage(stdout);
       return 0;
     }
-    if (arg == "--no-rn42") { options.tag.rn42 = false; continue; }
-    if (arg == "--no-gps") { options.tag.gps = false; continue; }
-    if (arg == "--no-ctd") { options.tag.ctd = false; continue; }
+    if (arg == "--no-rn42") {
+      options.tag.rn42 = false;
+      continue;
+    }
+    if (arg == "--no-gps") {
+      options.tag.gps = false;
+      continue;
+    }
+    if (arg == "--no-ctd") {
+      options.tag.ctd = false;
+      continue;
+    }
     if (i + 1 >= argc) {
       std::fprintf(stderr, "morvane-tagsim: %s needs a value\n", arg.c_str());
       Usage(stderr);
@@ -66,20 +75,28 @@ int main(int argc, char** argv) {
     const char* value = argv[++i];
     double number = 0;
     bool ok = true;
-    if (arg == "--link") options.link_path = value;
-    else if (arg == "--version-text") options.tag.version_text = value;
-    else if (arg == "--body") options.body_file = value;
-    else if (arg == "--log") options.log_file = value;
+    if (arg == "--link")
+      options.link_path = value;
+    else if (arg == "--version-text")
+      options.tag.version_text = value;
+    else if (arg == "--body")
+      options.body_file = value;
+    else if (arg == "--log")
+      options.log_file = value;
     else if (arg == "--fw" && (ok = ParseNumber(value, 0, 65535, &number)))
       options.tag.firmware_version = static_cast<std::uint16_t>(number);
     else if (arg == "--baud" && (ok = ParseNumber(value, 0, 4000000, &number)))
       options.baud = static_cast<int>(number);
     else if (arg == "--seed" && (ok = ParseNumber(value, 0, 4294967295.0, &number)))
       options.tag.seed = static_cast<std::uint32_t>(number);
-    else if (arg == "--noise") ok = ParseNumber(value, 0, 1, &options.faults.noise);
-    else if (arg == "--corrupt") ok = ParseNumber(value, 0, 1, &options.faults.corrupt);
-    else if (arg == "--drop") ok = ParseNumber(value, 0, 1, &options.faults.drop);
-    else if (arg == "--late") ok = ParseNumber(value, 0, 1, &options.faults.late);
+    else if (arg == "--noise")
+      ok = ParseNumber(value, 0, 1, &options.faults.noise);
+    else if (arg == "--corrupt")
+      ok = ParseNumber(value, 0, 1, &options.faults.corrupt);
+    else if (arg == "--drop")
+      ok = ParseNumber(value, 0, 1, &options.faults.drop);
+    else if (arg == "--late")
+      ok = ParseNumber(value, 0, 1, &options.faults.late);
     else if (arg == "--late-ms" && (ok = ParseNumber(value, 0, 60000, &number)))
       options.faults.late_ms = static_cast<unsigned>(number);
     else if (arg == "--vanish-after" && (ok = ParseNumber(value, 0, 1e15, &number)))
@@ -117,8 +134,7 @@ int main(int argc, char** argv) {
   std::printf("%s\n", tag.device_path().c_str());
   std::printf("morvane-tagsim: firmware %u, %s, %s%s\n", options.tag.firmware_version,
               options.baud > 0 ? (std::to_string(options.baud) + " baud").c_str() : "unpaced",
-              options.link_path.empty() ? "no link" : "link ",
-              options.link_path.c_str());
+              options.link_path.empty() ? "no link" : "link ", options.link_path.c_str());
   std::fflush(stdout);
 
   const timespec poll_interval{0, 200'000'000};

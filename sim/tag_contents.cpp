@@ -20,7 +20,9 @@ void PutU32(std::uint8_t* at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
 }
 
-void PutF32(std::uint8_t* at, float value) { PutU32(at, std::bit_cast<std::uint32_t>(value)); }
+void PutF32(std::uint8_t* at, float value) {
+  PutU32(at, std::bit_cast<std::uint32_t>(value));
+}
 
 void PutF64(std::uint8_t* at, double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
@@ -48,52 +50,52 @@ std::array<std::uint8_t, 528> DefaultBody() {
   std::array<std::uint8_t, 528> b{};
   std::uint8_t* p = b.data();
   std::memcpy(p, "BODY", 4);
-  PutU16(p + 6, 4321);         // body_number
-  p[8] = 1;                    // n_ptts
+  PutU16(p + 6, 4321);  // body_number
+  p[8] = 1;             // n_ptts
   PutText(p + 18, 10, "2D2C9A1");
   PutText(p + 28, 10, "2D2C9B2");
   PutText(p + 38, 12, "tags");
-  PutF64(p + 50, 1.0);         // Battery_scaling_factor
-  PutU16(p + 58, 5000);        // bridge_resistance
-  PutF64(p + 60, 0.5);         // mV_per_bar
-  PutF64(p + 68, 0.0125);      // metres_per_click
-  PutU16(p + 76, 1000);        // keller_max_depth
-  PutF64(p + 78, 16330.0);     // therm0
-  PutF64(p + 86, 9950.0);      // therm10
-  PutF64(p + 94, 5000.0);      // therm25
-  PutF64(p + 102, 1.28e-3);    // therm_h0
-  PutF64(p + 110, 2.37e-4);    // therm_h1
-  PutF64(p + 118, 9.0e-8);     // therm_h3
-  PutU16(p + 126, 27412);      // ohm2740, tenths of an ohm
+  PutF64(p + 50, 1.0);       // Battery_scaling_factor
+  PutU16(p + 58, 5000);      // bridge_resistance
+  PutF64(p + 60, 0.5);       // mV_per_bar
+  PutF64(p + 68, 0.0125);    // metres_per_click
+  PutU16(p + 76, 1000);      // keller_max_depth
+  PutF64(p + 78, 16330.0);   // therm0
+  PutF64(p + 86, 9950.0);    // therm10
+  PutF64(p + 94, 5000.0);    // therm25
+  PutF64(p + 102, 1.28e-3);  // therm_h0
+  PutF64(p + 110, 2.37e-4);  // therm_h1
+  PutF64(p + 118, 9.0e-8);   // therm_h3
+  PutU16(p + 126, 27412);    // ohm2740, tenths of an ohm
   PutU16(p + 128, 42215);
   PutU16(p + 130, 61808);
-  PutF64(p + 132, 1.0);        // ohms_slope
-  PutF64(p + 140, 0.0);        // ohms_offset
-  PutU16(p + 148, 60);         // ctdcalib_delay
-  PutU16(p + 150, 99);         // ctdcalib_interval: off
-  p[155] = 1;                  // debug_level
-  PutU16(p + 156, 100);        // wave_interval
+  PutF64(p + 132, 1.0);  // ohms_slope
+  PutF64(p + 140, 0.0);  // ohms_offset
+  PutU16(p + 148, 60);   // ctdcalib_delay
+  PutU16(p + 150, 99);   // ctdcalib_interval: off
+  p[155] = 1;            // debug_level
+  PutU16(p + 156, 100);  // wave_interval
   PutU16(p + 158, 30);
   PutU16(p + 160, 10);
-  p[163] = 6;                  // gsm_interval_hours
-  p[164] = 40;                 // wet_dry_threshold
-  PutU16(p + 166, 60);         // test_interval_secs
-  PutU32(p + 168, 47317409);   // ptt_decimal
+  p[163] = 6;                 // gsm_interval_hours
+  p[164] = 40;                // wet_dry_threshold
+  PutU16(p + 166, 60);        // test_interval_secs
+  PutU32(p + 168, 47317409);  // ptt_decimal
   PutU32(p + 172, 47317426);
   PutU16(p + 176, 15);
   PutText(p + 178, 24, "+447700900123");
   PutText(p + 202, 24, "tagdata");
   PutText(p + 226, 24, "192.0.2.10");
-  PutF64(p + 252, -500.0);     // orientation_offset
-  PutF64(p + 260, 0.5);        // orientation_scaling
-  PutU16(p + 268, 60);         // gps_interval_mins
+  PutF64(p + 252, -500.0);  // orientation_offset
+  PutF64(p + 260, 0.5);     // orientation_scaling
+  PutU16(p + 268, 60);      // gps_interval_mins
   p[272] = 2;
   p[273] = 30;
   p[274] = 0;
   p[275] = 24;
-  p[276] = 3;                  // gps_mode
-  PutF32(p + 282, 1.5f);       // keller_gain
-  p[286] = 1;                  // cc_mode
+  p[276] = 3;             // gps_mode
+  PutF32(p + 282, 1.5f);  // keller_gain
+  p[286] = 1;             // cc_mode
   PutU16(p + 290, 3);
   PutText(p + 292, 16, "RN42-4A1F");
   PutText(p + 308, 23, "1234");

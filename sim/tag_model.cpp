@@ -228,7 +228,9 @@ Bytes TagModel::Version(const std::uint8_t*) {
   return Checked(reply);
 }
 
-Bytes TagModel::ResetCount(const std::uint8_t*) { return Checked({reset_count_}); }
+Bytes TagModel::ResetCount(const std::uint8_t*) {
+  return Checked({reset_count_});
+}
 
 Bytes TagModel::SetClock(const std::uint8_t* payload) {
   const int hundredths = FromBcd(payload[0]), second = FromBcd(payload[1]),
@@ -236,9 +238,8 @@ Bytes TagModel::SetClock(const std::uint8_t* payload) {
             month = FromBcd(payload[5] & 0x1F);
   int hour = FromBcd(payload[3] & 0x3F);
   if ((payload[3] & 0xC0) == 0xC0) hour += 12;
-  const bool valid = hundredths >= 0 && second >= 0 && second < 60 && minute >= 0 &&
-                     minute < 60 && hour >= 0 && hour < 24 && day >= 1 && day <= 31 &&
-                     month >= 1 && month <= 12;
+  const bool valid = hundredths >= 0 && second >= 0 && second < 60 && minute >= 0 && minute < 60 &&
+                     hour >= 0 && hour < 24 && day >= 1 && day <= 31 && month >= 1 && month <= 12;
   if (valid) {
     const std::time_t now = static_cast<std::time_t>(SystemMs() / 1000);
     std::tm host{};
@@ -271,7 +272,7 @@ Bytes TagModel::Orientation(const std::uint8_t*) {
 Bytes TagModel::AccelerometerCalibration(const std::uint8_t*) {
   // Each position is read twice; then the technician turns the tag to the next
   // of the six faces.
-  static constexpr int kGravity[6][3] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0},
+  static constexpr int kGravity[6][3] = {{0, 0, 1},  {0, 0, -1}, {1, 0, 0},
                                          {-1, 0, 0}, {0, 1, 0},  {0, -1, 0}};
   const int position = static_cast<int>(accelerometer_reads_++ / 2 % 6);
   static constexpr double kZero[3] = {2051, 2043, 2048}, kPerG[3] = {1019, 1027, 1024};
@@ -346,7 +347,8 @@ Bytes TagModel::LiveAccelerometer(const std::uint8_t*) {
 
 Bytes TagModel::LiveTilt(const std::uint8_t*) {
   Bytes r(2);
-  PutU16(r.data(), static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(998 + Noise(2)))));
+  PutU16(r.data(),
+         static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(998 + Noise(2)))));
   return Checked(r);
 }
 
@@ -413,7 +415,8 @@ Bytes TagModel::TdrFlashInfo(const std::uint8_t*) {
   Bytes r(16, 0);
   PutU32(&r[0], tdr_used_);
   PutU16(&r[4], kTdrFirstPage);
-  PutU16(&r[6], static_cast<std::uint16_t>(kTdrFirstPage + (tdr_used_ + kPageSize - 1) / kPageSize));
+  PutU16(&r[6],
+         static_cast<std::uint16_t>(kTdrFirstPage + (tdr_used_ + kPageSize - 1) / kPageSize));
   return Checked(r);
 }
 
@@ -436,10 +439,23 @@ Bytes TagModel::EraseFlash(const std::uint8_t*) {
 
 int TagModel::CtdChannel(std::uint8_t code) const {
   switch (code) {
-    case 0xD1: case 0xD3: case 0xD0: case 0xD2: return 0;  // pressure
-    case 0xC6: case 0xCB: case 0xC4: case 0xCD: return 1;  // temperature
-    case 0xC7: case 0xCC: case 0xC5: case 0xCE: return 2;  // conductivity
-    default: return 3;                                     // fluorescence
+    case 0xD1:
+    case 0xD3:
+    case 0xD0:
+    case 0xD2:
+      return 0;  // pressure
+    case 0xC6:
+    case 0xCB:
+    case 0xC4:
+    case 0xCD:
+      return 1;  // temperature
+    case 0xC7:
+    case 0xCC:
+    case 0xC5:
+    case 0xCE:
+      return 2;  // conductivity
+    default:
+      return 3;  // fluorescence
   }
 }
 
@@ -473,7 +489,8 @@ Bytes TagModel::CtdReadGainOffset(const std::uint8_t*) {
 }
 
 Bytes TagModel::CtdSetGainOffset(const std::uint8_t* payload) {
-  if (config_.ctd) ctd_gain_offset_[CtdChannel(current_code_)] = {GetU16(payload), GetU16(payload + 2)};
+  if (config_.ctd)
+    ctd_gain_offset_[CtdChannel(current_code_)] = {GetU16(payload), GetU16(payload + 2)};
   return Ack(config_.ctd, "Gain/offset OK");
 }
 
@@ -484,7 +501,8 @@ Bytes TagModel::CtdReadCalibration(const std::uint8_t*) {
 }
 
 Bytes TagModel::CtdSetCalibration(const std::uint8_t* payload) {
-  if (config_.ctd) std::copy(payload, payload + 25, ctd_calibration_[CtdChannel(current_code_)].begin());
+  if (config_.ctd)
+    std::copy(payload, payload + 25, ctd_calibration_[CtdChannel(current_code_)].begin());
   return Ack(config_.ctd, "Cal OK");
 }
 
@@ -538,8 +556,10 @@ Bytes TagModel::GpsResult(const std::uint8_t*) {
   for (int i = 0; i < satellites; ++i) {
     std::uint8_t* record = &result[16 + 10 * i];
     record[0] = static_cast<std::uint8_t>(numbers[i]);
-    PutU16(record + 2, static_cast<std::uint16_t>(std::uniform_int_distribution<int>(0, 0xFFFF)(random_)));
-    const auto strength = static_cast<std::uint16_t>(std::uniform_int_distribution<int>(300, 900)(random_));
+    PutU16(record + 2,
+           static_cast<std::uint16_t>(std::uniform_int_distribution<int>(0, 0xFFFF)(random_)));
+    const auto strength =
+        static_cast<std::uint16_t>(std::uniform_int_distribution<int>(300, 900)(random_));
     record[4] = static_cast<std::uint8_t>(strength & 0xFF);  // low byte first
     record[5] = static_cast<std::uint8_t>(strength >> 8);
     record[8] = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(30, 45)(random_));

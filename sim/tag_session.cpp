@@ -27,7 +27,9 @@ std::string Hex(const std::uint8_t* bytes, std::size_t length) {
   return text;
 }
 
-Bytes Text(const char* text) { return Bytes(text, text + std::char_traits<char>::length(text)); }
+Bytes Text(const char* text) {
+  return Bytes(text, text + std::char_traits<char>::length(text));
+}
 
 }  // namespace
 
@@ -39,12 +41,14 @@ void TagSession::Receive(const std::uint8_t* bytes, std::size_t length, double n
 double TagSession::NextDeadlineMs() const {
   if (input_.empty()) return -1;
   if (command_mode_) return last_input_ms_ + kCommandModeTimeoutMs;
-  const bool lone_snapshot_request = input_.size() == 1 && input_[0] == kRawSnapshot &&
-                                     model_.firmware_version() >= 200;
+  const bool lone_snapshot_request =
+      input_.size() == 1 && input_[0] == kRawSnapshot && model_.firmware_version() >= 200;
   return last_input_ms_ + (lone_snapshot_request ? kRawSnapshotWaitMs : kFrameTimeoutMs);
 }
 
-int TagSession::TakeBaudChange() { return std::exchange(baud_change_, 0); }
+int TagSession::TakeBaudChange() {
+  return std::exchange(baud_change_, 0);
+}
 
 void TagSession::Consume(std::size_t count, const std::string& note) {
   if (log) log("rx " + Hex(input_.data(), count) + "-> " + note);
@@ -62,8 +66,10 @@ Bytes TagSession::Rn42Line(const std::string& line) {
     return Text("Reboot!\r\n");
   }
   if (line.rfind("SU,", 0) == 0) {
-    static const struct { const char* code; int baud; } kRates[] = {
-        {"96", 9600}, {"19", 19200}, {"38", 38400}, {"57", 57600}, {"11", 115200}};
+    static const struct {
+      const char* code;
+      int baud;
+    } kRates[] = {{"96", 9600}, {"19", 19200}, {"38", 38400}, {"57", 57600}, {"11", 115200}};
     for (const auto& rate : kRates) {
       if (line.substr(3) == rate.code) {
         pending_baud_ = rate.baud;
@@ -77,7 +83,9 @@ Bytes TagSession::Rn42Line(const std::string& line) {
 
 Bytes TagSession::Process(double now_ms) {
   Bytes out;
-  const auto append = [&out](const Bytes& reply) { out.insert(out.end(), reply.begin(), reply.end()); };
+  const auto append = [&out](const Bytes& reply) {
+    out.insert(out.end(), reply.begin(), reply.end());
+  };
   const bool framed = model_.firmware_version() >= 200;
 
   while (!input_.empty()) {
@@ -148,7 +156,8 @@ Bytes TagSession::Process(double now_ms) {
     }
     const Bytes reply = model_.Run(*command, input_.data() + 1);
     append(reply);
-    Consume(need, std::string(command->name) + " (" + std::to_string(reply.size()) + " bytes back)");
+    Consume(need,
+            std::string(command->name) + " (" + std::to_string(reply.size()) + " bytes back)");
   }
   return out;
 }

@@ -29,7 +29,8 @@ double SteadyMs() {
 std::string Timestamp() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
   std::tm t{};
   gmtime_r(&seconds, &t);
   char text[32];
@@ -66,7 +67,9 @@ VirtualTag::VirtualTag(VirtualTagOptions options)
   impl_->baud = options_.baud;
 }
 
-VirtualTag::~VirtualTag() { Stop(); }
+VirtualTag::~VirtualTag() {
+  Stop();
+}
 
 bool VirtualTag::Start(std::string* error) {
   const auto fail = [&](const std::string& why) {
@@ -181,7 +184,8 @@ void VirtualTag::Run() {
     while (done < bytes.size()) {
       std::size_t count = std::min(slice, bytes.size() - done);
       bool vanish = false;
-      if (faults.vanish_after >= 0 && s.bytes_sent + static_cast<long long>(count) >= faults.vanish_after) {
+      if (faults.vanish_after >= 0 &&
+          s.bytes_sent + static_cast<long long>(count) >= faults.vanish_after) {
         count = static_cast<std::size_t>(std::max(0LL, faults.vanish_after - s.bytes_sent));
         vanish = true;
       }
@@ -207,8 +211,11 @@ void VirtualTag::Run() {
         return false;
       }
       if (s.baud > 0) {
-        const auto due = start + std::chrono::microseconds(static_cast<long long>(done) * 10'000'000 / s.baud);
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()).count();
+        const auto due =
+            start + std::chrono::microseconds(static_cast<long long>(done) * 10'000'000 / s.baud);
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              due - std::chrono::steady_clock::now())
+                              .count();
         if (wait > 0 && StopRequested(stop_pipe_[0], static_cast<int>(wait))) return false;
       }
     }
@@ -241,11 +248,13 @@ void VirtualTag::Run() {
     }
 
     if (!reply.empty()) {
-      if (chance(s.random) < faults.late && StopRequested(stop_pipe_[0], static_cast<int>(faults.late_ms)))
+      if (chance(s.random) < faults.late &&
+          StopRequested(stop_pipe_[0], static_cast<int>(faults.late_ms)))
         return;
       if (chance(s.random) < faults.corrupt) {
         const auto at = std::uniform_int_distribution<std::size_t>(0, reply.size() - 1)(s.random);
-        reply[at] ^= static_cast<std::uint8_t>(std::uniform_int_distribution<int>(1, 255)(s.random));
+        reply[at] ^=
+            static_cast<std::uint8_t>(std::uniform_int_distribution<int>(1, 255)(s.random));
       }
       if (reply.size() > 1 && chance(s.random) < faults.drop) {
         const auto at = std::uniform_int_distribution<std::size_t>(0, reply.size() - 1)(s.random);

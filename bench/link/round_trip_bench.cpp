@@ -88,8 +88,8 @@ void BM_RoundTrip(benchmark::State& state) {
       link.SendCommand(exchange.command, exchange.payload.data(), exchange.payload.size());
     }
     const std::size_t got = link.ReceiveReply(reply.data(), exchange.reply, true, 1);
-    total_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                    .count();
+    total_ms +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (got != exchange.reply) {
       state.SkipWithError("short reply");
       break;

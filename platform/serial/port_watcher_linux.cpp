@@ -70,6 +70,8 @@ bool PortWatcher::Changed() {
   return result;
 }
 
-const std::vector<SerialPortEntry>& PortWatcher::Ports() { return ports_; }
+const std::vector<SerialPortEntry>& PortWatcher::Ports() {
+  return ports_;
+}
 
 }  // namespace morvane

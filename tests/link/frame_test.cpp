@@ -12,20 +12,19 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint8_t Checksum(const Bytes& bytes) { return FrameChecksum(bytes.data(), bytes.size()); }
+std::uint8_t Checksum(const Bytes& bytes) {
+  return FrameChecksum(bytes.data(), bytes.size());
+}
 
 TEST(FrameChecksumTest, KnownBlocks) {
   const struct {
     Bytes data;
     std::uint8_t expected;
   } cases[] = {
-      {{}, 0xFF},
-      {{0x61, 0x62, 0x63}, 0xD8},  // "abc"
-      {{0x56, 0x98}, 0x11},
-      {{0x00}, 0xFF},
-      {{0xFF}, 0x00},
-      {{0xFF, 0xFF}, 0x00},        // the carry wraps around
-      {{0x80, 0x80}, 0xFE},        // 0x100 folds to 0x01
+      {{}, 0xFF},           {{0x61, 0x62, 0x63}, 0xD8},  // "abc"
+      {{0x56, 0x98}, 0x11}, {{0x00}, 0xFF},
+      {{0xFF}, 0x00},       {{0xFF, 0xFF}, 0x00},  // the carry wraps around
+      {{0x80, 0x80}, 0xFE},                        // 0x100 folds to 0x01
       {{0x06}, 0xF9},
   };
   for (const auto& c : cases) {

@@ -24,10 +24,9 @@ TEST(NaturalLessTest, DigitRunsCompareAsNumbers) {
     const char* b;
     bool less;
   } cases[] = {
-      {"ttyUSB2", "ttyUSB10", true},  {"ttyUSB10", "ttyUSB2", false},
-      {"ttyS1", "ttyUSB0", true},     {"ttyACM0", "ttyS0", true},
-      {"ttyUSB02", "ttyUSB3", true},  {"ttyUSB1", "ttyUSB1", false},
-      {"ttyUSB", "ttyUSB0", true},    {"rfcomm9", "rfcomm10", true},
+      {"ttyUSB2", "ttyUSB10", true}, {"ttyUSB10", "ttyUSB2", false}, {"ttyS1", "ttyUSB0", true},
+      {"ttyACM0", "ttyS0", true},    {"ttyUSB02", "ttyUSB3", true},  {"ttyUSB1", "ttyUSB1", false},
+      {"ttyUSB", "ttyUSB0", true},   {"rfcomm9", "rfcomm10", true},
   };
   for (const auto& c : cases) EXPECT_EQ(NaturalLess(c.a, c.b), c.less) << c.a << " < " << c.b;
 }
@@ -35,8 +34,9 @@ TEST(NaturalLessTest, DigitRunsCompareAsNumbers) {
 class PortDiscoveryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("morvane-ports-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = fs::temp_directory_path() /
+            ("morvane-ports-" + std::to_string(getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "sys");
     fs::create_directories(root_ / "dev" / "serial" / "by-id");
@@ -67,11 +67,11 @@ class PortDiscoveryTest : public ::testing::Test {
 TEST_F(PortDiscoveryTest, ListsRealDevicesInNaturalOrderWithTheirNames) {
   AddTty("ttyUSB10", true);
   AddTty("ttyUSB2", true);
-  AddTty("ttyS0", true, 4);    // a UART is there
-  AddTty("ttyS1", true, 0);    // a slot the driver reserved, no UART
-  AddTty("tty0", false);       // a console
+  AddTty("ttyS0", true, 4);  // a UART is there
+  AddTty("ttyS1", true, 0);  // a slot the driver reserved, no UART
+  AddTty("tty0", false);     // a console
   AddTty("ptmx", false);
-  AddTty("rfcomm0", false);    // Bluetooth: no device, listed all the same
+  AddTty("rfcomm0", false);  // Bluetooth: no device, listed all the same
   AddTty("ttyACM0", true);
   fs::remove(root_ / "dev" / "ttyACM0");  // sysfs knows it, /dev does not (yet)
   fs::create_symlink("../../ttyUSB2",

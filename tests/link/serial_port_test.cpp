@@ -1,5 +1,7 @@
 // The POSIX serial port on pseudo-terminals, and the ways an open can fail.
 
+#include "platform/serial_port.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,7 +11,6 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/serial_port.h"
 #include "tests/link/link_test_support.h"
 
 namespace morvane {
@@ -19,8 +20,8 @@ using Bytes = std::vector<std::uint8_t>;
 using testing::PtyPeer;
 
 TEST(OpenPortTest, DevicesThatCannotBeSerialLinksGiveNull) {
-  const auto folder = std::filesystem::temp_directory_path() /
-                      ("morvane-serial-" + std::to_string(getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("morvane-serial-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   const auto plain_file = folder / "not-a-tty";
   std::ofstream(plain_file) << "text";
@@ -28,8 +29,12 @@ TEST(OpenPortTest, DevicesThatCannotBeSerialLinksGiveNull) {
   mkfifo(fifo.c_str(), 0600);
 
   const std::string cases[] = {
-      (folder / "missing").string(), plain_file.string(), folder.string(), "/dev/null",
-      fifo.string(), "",
+      (folder / "missing").string(),
+      plain_file.string(),
+      folder.string(),
+      "/dev/null",
+      fifo.string(),
+      "",
   };
   for (const auto& path : cases) {
     const auto started = std::chrono::steady_clock::now();

@@ -134,8 +134,8 @@ TEST_F(TagLinkTest, RepliesAcceptedAndRefused) {
     Bytes dest;
     EXPECT_EQ(Receive(c.reply, dest, c.expected, c.checked, 1), c.result) << c.name;
     if (c.result > 0) {
-      EXPECT_TRUE(std::equal(dest.begin(), dest.begin() + static_cast<long>(c.result),
-                             c.reply.begin()))
+      EXPECT_TRUE(
+          std::equal(dest.begin(), dest.begin() + static_cast<long>(c.result), c.reply.begin()))
           << c.name;
     } else {
       EXPECT_EQ(dest[0], 0) << c.name;

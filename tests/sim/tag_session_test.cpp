@@ -29,8 +29,8 @@ class Tag {
 
   // Sends a command framed for the tag's own firmware and returns the answer.
   Bytes Exchange(std::uint8_t command, const Bytes& payload = {}) {
-    return Raw(BuildCommandFrame(command, payload.data(), payload.size(),
-                                 model.firmware_version()));
+    return Raw(
+        BuildCommandFrame(command, payload.data(), payload.size(), model.firmware_version()));
   }
   Bytes Raw(const Bytes& bytes) {
     now_ += 1000;  // well apart from the previous exchange
@@ -58,7 +58,9 @@ std::string Text(const Bytes& bytes) {
   return std::string(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0));
 }
 
-std::string Str(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Str(const Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 Bytes WithChecksum(Bytes data) {
   data.push_back(FrameChecksum(data.data(), data.size()));
@@ -104,8 +106,8 @@ TEST(TagSessionTest, CommandsOnlyTheirFirmwareKnows) {
   const struct {
     std::uint8_t command;
     std::uint16_t last_without, first_with;
-  } cases[] = {{0xF4, 140, 141}, {0xF1, 83, 84}, {0xB5, 208, 209}, {0xBB, 140, 141},
-               {0xB3, 65, 66},   {0xB8, 138, 139}};
+  } cases[] = {{0xF4, 140, 141}, {0xF1, 83, 84}, {0xB5, 208, 209},
+               {0xBB, 140, 141}, {0xB3, 65, 66}, {0xB8, 138, 139}};
   for (const auto& c : cases) {
     EXPECT_EQ(TagModel(Firmware(c.last_without)).Find(c.command), nullptr) << int{c.command};
     EXPECT_NE(TagModel(Firmware(c.first_with)).Find(c.command), nullptr) << int{c.command};
@@ -158,10 +160,10 @@ TEST(TagSessionTest, BadFramesAndUnknownCommandsGetNoAnswer) {
   Tag tag(Firmware(213));
   const Bytes good = {0x56, 0x98, 0x11};
   const Bytes cases[] = {
-      {0x56, 0x99, 0x10},        // wrong echo
-      {0x56, 0x98, 0x12},        // wrong checksum
-      {0x01, 0x43, 0xBB},        // no such command
-      {0x56, 0x98},              // never completed
+      {0x56, 0x99, 0x10},  // wrong echo
+      {0x56, 0x98, 0x12},  // wrong checksum
+      {0x01, 0x43, 0xBB},  // no such command
+      {0x56, 0x98},        // never completed
   };
   for (const auto& frame : cases) {
     EXPECT_TRUE(tag.Raw(frame).empty());
@@ -189,7 +191,8 @@ TEST(TagSessionTest, FlashBlocksAndErase) {
   const Bytes block = tag.Exchange(0xF3, request);
   ASSERT_EQ(block.size(), 257u);
   EXPECT_TRUE(ChecksumOk(block));
-  EXPECT_TRUE(std::equal(block.begin(), block.end() - 1, tag.model.flash().begin() + tdr_start + 100));
+  EXPECT_TRUE(
+      std::equal(block.begin(), block.end() - 1, tag.model.flash().begin() + tdr_start + 100));
 
   const struct {
     std::uint32_t address;
@@ -263,9 +266,10 @@ TEST(TagSessionTest, CtdReadingsSettingsAndAcknowledgements) {
   ASSERT_TRUE(ChecksumOk(reading));
   unsigned conductivity = 0, temperature = 0, pressure = 9, delay = 0, calibrated = 9;
   float fluorescence = -1;
-  ASSERT_EQ(std::sscanf(Text(Bytes(reading.begin(), reading.end() - 1)).c_str(), "%u,%u,%u,%u,%u,%f",
-                        &conductivity, &temperature, &pressure, &delay, &calibrated, &fluorescence),
-            6);
+  ASSERT_EQ(
+      std::sscanf(Text(Bytes(reading.begin(), reading.end() - 1)).c_str(), "%u,%u,%u,%u,%u,%f",
+                  &conductivity, &temperature, &pressure, &delay, &calibrated, &fluorescence),
+      6);
   EXPECT_NEAR(conductivity, 1200, 5);
   EXPECT_NEAR(temperature, 3400, 5);
   EXPECT_EQ(pressure, 0u) << "not selected";
