@@ -515,6 +515,44 @@ TEST_F(BodyFormTest, StoreReadsTheWholeFormIntoTheBody) {
   EXPECT_EQ(body_.GetU8(b::ctdcalib_enabled), 1);
 }
 
+TEST_F(BodyFormTest, ClaimsExactlyTheFormsOwnCommands) {
+  for (int id : {289, 290, 199, 320, 114, 116, 406, 151, 152,  153, 158,
+                 159, 161, 309, 310, 311, 314, 315, 317, 1053, 111}) {
+    EXPECT_TRUE(bound_.HandleCommand(id, kKillFocus, state_)) << id;
+  }
+  for (int id : {1051, 1050, 125, 108, 187, 374, 433, 143}) {
+    EXPECT_FALSE(bound_.HandleCommand(id, kClicked, state_)) << id;
+  }
+}
+
+// Records the suspend count whenever the form is read.
+class WatchedForm : public HeadlessForm {
+ public:
+  WatchedForm(const int& count) : HeadlessForm(MainFormTemplate()), count_(count) {}
+  std::string Text(int id) const override {
+    seen.push_back(count_);
+    return HeadlessForm::Text(id);
+  }
+  mutable std::vector<int> seen;
+
+ private:
+  const int& count_;
+};
+
+TEST(RecalcDerivedTest, HoldsTheMonitorOffWhileItReadsTheForm) {
+  int suspend = 0;
+  WatchedForm form(suspend);
+  BodyRecord body;
+  PttList ptts;
+  SiteDefaults defaults;
+  BodyForm bound(form, body, ptts, defaults, suspend);
+  bound.Pending() = {true, true, true, true, true};
+  bound.RecalcDerived();
+  ASSERT_FALSE(form.seen.empty());
+  for (int count : form.seen) EXPECT_EQ(count, 1);
+  EXPECT_EQ(suspend, 0);
+}
+
 TEST(PackAirtestFlagsTest, OneBitPerFlag) {
   EXPECT_EQ(PackAirtestFlags({0, 0, 1, 0, 1}), 0x14);
   EXPECT_EQ(PackAirtestFlags({1, 1, 1, 1, 1}), 0x1F);
