@@ -528,7 +528,7 @@ TEST_F(BodyFormTest, ClaimsExactlyTheFormsOwnCommands) {
 // Records the suspend count whenever the form is read.
 class WatchedForm : public HeadlessForm {
  public:
-  WatchedForm(const int& count) : HeadlessForm(MainFormTemplate()), count_(count) {}
+  explicit WatchedForm(const int& count) : HeadlessForm(MainFormTemplate()), count_(count) {}
   std::string Text(int id) const override {
     seen.push_back(count_);
     return HeadlessForm::Text(id);
