@@ -27,10 +27,15 @@ Controller::Controller(UiPort& ui, Settings& settings, Clock& clock, ControllerO
       clock_(clock),
       options_(std::move(options)),
       log_(ui, clock, options_.log_directory),
+      site_(LoadSiteDefaults(settings)),
+      body_form_(form_, body_, ptts_, site_, suspend_count_),
       link_(*this, clock),
       connection_(settings, *this, link_, Connection::kReadTimeoutMs, options_.opener) {
-  // The window's controls are bound by id through the form; the lists come next.
-  // (The PTT and phone lists join here with the configuration commands.)
+  // The form's controls are bound by id; text boxes hold no more than their field.
+  body_form_.ApplyTextLimits();
+  body_form_.SetActionLog([this](const std::string& text) { log_.Write("ACTION", BodyNumber(), text); });
+  LoadPttList(ptts_, options_.ptt_list_file);
+  LoadPttList(ptts_, options_.phone_list_file);
 
   char text[16];
   std::snprintf(text, sizeof text, "%hu", link_.FirmwareVersion());
@@ -68,7 +73,7 @@ Controller::Controller(UiPort& ui, Settings& settings, Clock& clock, ControllerO
 
   ui_.Post([this] { Startup(); });
 
-  SetGainLayout(baud != 19200);
+  body_form_.SetGainLayout(baud != 19200);
   body_retrieved_ = false;
 
   timer_id_ = ui_.StartTimer(1000, [this] { Tick(); });
@@ -99,7 +104,16 @@ void Controller::SetPortStatus(std::string_view text) {
   form_.SetText(kPortStatus, std::string(text));
 }
 
-std::uint16_t Controller::BodyNumber() const { return 0; }
+std::uint16_t Controller::BodyNumber() const { return body_.GetU16(body::body_number); }
+
+FormState Controller::CurrentFormState() const {
+  return {link_.FirmwareVersion(), static_cast<std::uint32_t>(connection_.baud())};
+}
+
+void Controller::ShowMessage(const std::string& text, const std::string& caption,
+                             MessageIcon icon) {
+  ui_.MessageBox(text, caption, icon);
+}
 
 void Controller::Tick() {
   if (tick_busy_) return;
@@ -138,17 +152,5 @@ void Controller::FillPortCombo() {
 bool Controller::DownloadStep() { return false; }
 
 bool Controller::DownloadPending() const { return false; }
-
-void Controller::SetGainLayout(bool gain) {
-  form_.SetChecked(320, gain);
-  form_.SetVisible(114, !gain);
-  form_.SetVisible(406, gain);
-  form_.SetText(1105, gain ? " Gain" : " Z");
-  form_.SetText(102, gain ? "x" : "ohms");
-}
-
-void Controller::ClearForm() {}
-
-void Controller::RecalcDerived() {}
 
 }  // namespace morvane

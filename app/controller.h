@@ -11,6 +11,11 @@
 
 #include "app/action_log.h"
 #include "app/panes.h"
+#include "config/body_form.h"
+#include "config/body_record.h"
+#include "config/ptt_list.h"
+#include "config/site_defaults.h"
+#include "flash/flash_info.h"
 #include "link/connection.h"
 #include "link/link_ui.h"
 #include "link/tag_link.h"
@@ -26,6 +31,7 @@ inline constexpr const char* kProgramTitle = "Morvane v213";
 // The serial device used when the settings name none.
 inline constexpr const char* kDefaultPort = "/dev/ttyUSB0";
 inline constexpr int kDefaultBaud = 19200;
+inline constexpr int kClearFormButton = 125;
 
 struct ControllerOptions {
   std::string log_directory = "../MVlogs";
@@ -71,6 +77,13 @@ class Controller : public LinkUi {
   const std::string& host_name() const { return log_.HostName(); }
   ActionLog& action_log() { return log_; }
   TagLink& link() { return link_; }
+  BodyRecord& body() { return body_; }
+  BodyForm& body_form() { return body_form_; }
+  const PttList& ptt_list() const { return ptts_; }
+  const FlashLayout& flash_layout() const { return flash_; }
+  bool body_retrieved() const { return body_retrieved_; }
+  bool v66() const { return v66_; }
+  bool cpr() const { return cpr_; }
   Connection& connection() { return connection_; }
   UiPort& ui() { return ui_; }
   Form& form() { return form_; }
@@ -84,10 +97,17 @@ class Controller : public LinkUi {
   bool RunFrom(const CommandEntry* table, int id, int code);
   void FillPortCombo();
   bool DownloadPending() const;
-  void SetGainLayout(bool gain);
-  void ClearForm();
-  void RecalcDerived();
   std::uint16_t BodyNumber() const;
+  FormState CurrentFormState() const;
+  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon);
+
+  // Body commands.
+  void OnRetrieve(int id, int code);
+  void OnStore(int id, int code);
+  void QueryVersion();
+  void RefreshFlashInfo();
+  void ReadResetCount();
+  void WriteBodyLog(const char* event);
 
   // Handlers of the form's commands.
   void OnPause(int id, int code);
@@ -95,7 +115,6 @@ class Controller : public LinkUi {
   void OnConnectButton(int id, int code);
   void OnBaudButton(int id, int code);
   void OnPortChosen(int id, int code);
-  void OnCcToggled(int id, int code);
   void NotYetAvailable(int id, int code);
 
   UiPort& ui_;
@@ -106,6 +125,14 @@ class Controller : public LinkUi {
   ActionLog log_;
   StatusPane status_;
   TrafficPane traffic_;
+  SiteDefaults site_;
+  PttList ptts_;
+  BodyRecord body_;
+  int suspend_count_ = 0;  // declared before the form, which raises it
+  BodyForm body_form_;
+  FlashLayout flash_;
+  bool v66_ = false;
+  bool cpr_ = false;
   TagLink link_;
   Connection connection_;
   std::vector<SerialPortEntry> listed_ports_;
@@ -113,7 +140,6 @@ class Controller : public LinkUi {
   bool ports_changed_ = true;
   std::string result_text_;
   int timer_id_ = 0;
-  int suspend_count_ = 0;
   bool tick_busy_ = false;
   bool monitor_paused_ = false;
   bool body_retrieved_ = false;

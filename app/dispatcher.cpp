@@ -19,11 +19,6 @@ class Controller::Suspend {
   int& count_;
 };
 
-namespace {
-constexpr int kAnyCode = -1;
-constexpr int kFocusOrValue = -2;  // kKillFocus or kValueSet
-}  // namespace
-
 struct Controller::CommandEntry {
   int id;
   int code;
@@ -31,37 +26,16 @@ struct Controller::CommandEntry {
   std::uint16_t min_firmware = 0;
 };
 
-// Form reactions.
+// Form reactions the configuration layer does not handle itself.
 const Controller::CommandEntry Controller::kStageOne[] = {
-    {289, kClicked, &Controller::NotYetAvailable},        // provider preset "V"
-    {290, kClicked, &Controller::NotYetAvailable},        // provider preset "O"
-    {199, kClicked, &Controller::NotYetAvailable},        // Null settings
-    {320, kAnyCode, &Controller::OnCcToggled},            // C.C.
-    {114, kTextEdited, &Controller::NotYetAvailable},     // pressure inputs
-    {116, kTextEdited, &Controller::NotYetAvailable},
-    {406, kTextEdited, &Controller::NotYetAvailable},
-    {151, kTextEdited, &Controller::NotYetAvailable},     // reference readings
-    {152, kTextEdited, &Controller::NotYetAvailable},
-    {153, kTextEdited, &Controller::NotYetAvailable},
-    {158, kTextEdited, &Controller::NotYetAvailable},     // thermistor resistances
-    {159, kTextEdited, &Controller::NotYetAvailable},
-    {161, kTextEdited, &Controller::NotYetAvailable},
-    {309, kTextEdited, &Controller::NotYetAvailable},     // extra reference readings
-    {310, kTextEdited, &Controller::NotYetAvailable},
-    {311, kTextEdited, &Controller::NotYetAvailable},
-    {314, kTextEdited, &Controller::NotYetAvailable},     // extra thermistor resistances
-    {315, kTextEdited, &Controller::NotYetAvailable},
-    {317, kTextEdited, &Controller::NotYetAvailable},
-    {1053, kFocusOrValue, &Controller::NotYetAvailable},  // PTT 1 number
-    {111, kFocusOrValue, &Controller::NotYetAvailable},   // PTT 2 number
-    {374, kClicked, &Controller::NotYetAvailable, 209},   // accelerometer calibration
+    {374, kClicked, &Controller::NotYetAvailable, 209},  // accelerometer calibration
     {0, 0, nullptr},
 };
 
 // Tag and file commands.
 const Controller::CommandEntry Controller::kStageTwo[] = {
-    {1051, kClicked, &Controller::NotYetAvailable},  // Retrieve from tag
-    {1050, kClicked, &Controller::NotYetAvailable},  // Save to tag
+    {1051, kClicked, &Controller::OnRetrieve},
+    {1050, kClicked, &Controller::OnStore},
     {125, kClicked, &Controller::OnClearForm},
     {235, kClicked, &Controller::OnConnectButton},
     {415, kClicked, &Controller::OnBaudButton},
@@ -92,9 +66,7 @@ const Controller::CommandEntry Controller::kStageTwo[] = {
 bool Controller::RunFrom(const CommandEntry* table, int id, int code) {
   for (const CommandEntry* e = table; e->run; ++e) {
     if (e->id != id) continue;
-    bool matches = e->code == kAnyCode || e->code == code ||
-                   (e->code == kFocusOrValue && (code == kKillFocus || code == kValueSet));
-    if (matches && link_.FirmwareVersion() >= e->min_firmware) (this->*e->run)(id, code);
+    if (e->code == code && link_.FirmwareVersion() >= e->min_firmware) (this->*e->run)(id, code);
     return true;
   }
   return false;
@@ -102,10 +74,8 @@ bool Controller::RunFrom(const CommandEntry* table, int id, int code) {
 
 void Controller::Dispatch(int id, int code) {
   Suspend suspend(suspend_count_);
-  if (code == kClicked || code == kKillFocus || code == kValueSet) {
-    if (id == 108) ClearForm();
-    RecalcDerived();
-  }
+  body_form_.BeforeCommand(id, code, CurrentFormState());
+  if (body_form_.HandleCommand(id, code, CurrentFormState())) return;
   if (RunFrom(kStageOne, id, code)) return;
   if (DownloadPending()) return;
   RunFrom(kStageTwo, id, code);
@@ -122,13 +92,8 @@ void Controller::OnPause(int, int) {
 
 void Controller::OnClearForm(int, int) {
   form_.SetText(108, "");
-  ClearForm();
+  body_form_.ClearForm(static_cast<std::uint32_t>(connection_.baud()));
   body_retrieved_ = false;
-}
-
-void Controller::OnCcToggled(int, int) {
-  SetGainLayout(form_.Checked(320));
-  RecalcDerived();
 }
 
 void Controller::OnConnectButton(int, int) {
@@ -147,7 +112,7 @@ void Controller::OnConnectButton(int, int) {
 void Controller::OnBaudButton(int id, int) {
   const int baud = id == 415 ? 19200 : 57600;
   connection_.ConnectPort(connection_.port(), baud);
-  SetGainLayout(baud == 57600);
+  body_form_.SetGainLayout(baud == 57600);
   log_.Write("ACTION", BodyNumber(), baud == 19200 ? "19200 baud" : "57600 baud");
 }
 
