@@ -31,6 +31,7 @@ void Usage(FILE* out) {
       "  --late-ms MS        how late (default 800)\n"
       "  --vanish-after N    the device disappears after sending N bytes\n"
       "  --gps-ms MIN,MAX    GPS snapshot processing time (default 3000,7000)\n"
+      "  --strict-baud       garble replies when the program's line is set to another rate\n"
       "  --no-rn42 --no-gps --no-ctd   leave out the Bluetooth module, GPS or CTD\n",
       out);
 }
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       Usage(stdout);
       return 0;
+    }
+    if (arg == "--strict-baud") {
+      options.strict_baud = true;
+      continue;
     }
     if (arg == "--no-rn42") {
       options.tag.rn42 = false;

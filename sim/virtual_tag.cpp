@@ -39,6 +39,27 @@ std::string Timestamp() {
   return text;
 }
 
+// The rate the program set on its side of the pseudo-terminal (the two sides
+// share one set of line settings); 0 when unknown.
+int LineBaud(int fd) {
+  termios settings{};
+  if (tcgetattr(fd, &settings) != 0) return 0;
+  switch (cfgetospeed(&settings)) {
+    case B9600:
+      return 9600;
+    case B19200:
+      return 19200;
+    case B38400:
+      return 38400;
+    case B57600:
+      return 57600;
+    case B115200:
+      return 115200;
+    default:
+      return 0;
+  }
+}
+
 void MakeRaw(int fd) {
   termios settings{};
   if (tcgetattr(fd, &settings) != 0) return;
@@ -247,6 +268,21 @@ void VirtualTag::Run() {
       if (const int baud = s.session.TakeBaudChange(); baud > 0 && s.baud > 0) s.baud = baud;
     }
 
+    if (!reply.empty() && options_.strict_baud && s.baud > 0) {
+      const int program_baud = LineBaud(master_fd_);
+      if (program_baud > 0 && program_baud != s.baud) {
+        // Every character is misread; a faster receiver sees more of them.
+        Bytes garbage(
+            std::max<std::size_t>(1, reply.size() * static_cast<std::size_t>(program_baud) /
+                                         static_cast<std::size_t>(s.baud)));
+        for (auto& byte : garbage) byte = static_cast<std::uint8_t>(s.random());
+        if (s.log.is_open())
+          s.log << Timestamp() << " program at " << program_baud << " baud, tag at " << s.baud
+                << ": reply garbled\n"
+                << std::flush;
+        reply = std::move(garbage);
+      }
+    }
     if (!reply.empty()) {
       if (chance(s.random) < faults.late &&
           StopRequested(stop_pipe_[0], static_cast<int>(faults.late_ms)))

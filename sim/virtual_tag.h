@@ -18,7 +18,10 @@ namespace morvane::sim {
 struct VirtualTagOptions {
   TagConfig tag;
   FaultPlan faults;
-  int baud = 57600;       // pacing of the tag's replies; 0 sends them at once
+  int baud = 57600;  // pacing of the tag's replies; 0 sends them at once
+  // Replies reach a program whose line is set to another rate as garbage, as
+  // on a real UART (the rate the program set is read from the pseudo-terminal).
+  bool strict_baud = false;
   std::string link_path;  // a symbolic link kept to the device; empty for none
   std::string body_file;  // loaded at start when present, written at each store
   std::string log_file;   // what the tag received, one line per command; empty for none

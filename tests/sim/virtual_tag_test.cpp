@@ -48,8 +48,8 @@ class VirtualTagTest : public ::testing::Test {
     Open();
     link_.SetFirmwareVersion(firmware);
   }
-  void Open() {
-    port_ = OpenPort(tag_->port_path(), 57600, 300);
+  void Open(int baud = 57600) {
+    port_ = OpenPort(tag_->port_path(), baud, 300);
     ASSERT_NE(port_, nullptr);
     link_.SetPort(port_.get());
   }
@@ -95,6 +95,21 @@ TEST_F(VirtualTagTest, LinkSurvivesTheProgramClosingAndReopeningIt) {
   Open();
   EXPECT_EQ(Exchange(0x56, version, sizeof version), 128u);
   EXPECT_STREQ(reinterpret_cast<const char*>(version), "Pelarn v150");
+}
+
+TEST_F(VirtualTagTest, StrictTagIsUnreadableAtTheWrongBaudRate) {
+  options_.baud = 19200;
+  options_.strict_baud = true;
+  Start(213);  // the program's line at 57600
+  std::uint8_t version[128];
+  EXPECT_NE(Exchange(0x56, version, sizeof version), 128u);
+
+  link_.SetPort(nullptr);
+  port_.reset();
+  Open(19200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Exchange(0x56, version, sizeof version), 128u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(version), "Pelarn v213");
 }
 
 TEST_F(VirtualTagTest, CorruptedRepliesFailTheChecksum) {
