@@ -74,14 +74,14 @@ void Decoder::OutputAccBuffer() {
       (state_.acc_buffer_end - state_.acc_buffer_start) / static_cast<double>(acc_buffer_.size());
   double time = state_.acc_buffer_start;
   for (const AccSample& sample : acc_buffer_) {
-    line_.clear();
-    times_.AppendTime(line_, time, true);
+    LineBuffer line = out_.accel.BeginLine();
+    times_.AppendTime(line, time, true);
     for (std::uint16_t raw : {sample.x, sample.y, sample.z}) {
-      line_ += '\t';
-      acc_texts_.Append(line_, raw);
+      line += '\t';
+      acc_texts_.Append(line, raw);
     }
-    line_ += '\n';
-    out_.accel.Write(line_);
+    line += '\n';
+    out_.accel.Commit(line);
     ++lines_.accel;
     time += step;
   }

@@ -110,10 +110,10 @@ std::uint8_t Decoder::START_CTD() {
   const CtdChannelSet channels = BuildCtdChannelSet(ctd_regime);
   if (!out_.ctd.is_open()) CreateOutput(out_.ctd, "CTD", names_.ctd);
   if (out_.ctd.is_open() && !state_.ctd_header_written) {
-    line_ = kCtdHeader;
-    if (channels.count > 0) line_ += channels.header;
-    line_ += '\n';
-    out_.ctd.Write(line_);
+    std::string header = kCtdHeader;
+    if (channels.count > 0) header += channels.header;
+    header += '\n';
+    out_.ctd.Write(header);
     state_.ctd_header_written = true;
   }
 
@@ -161,8 +161,8 @@ void Decoder::WriteCtdLine(const CtdSample& sample, const CtdChannelSet& channel
   DecoderState& s = state_;
   double time = s.ctd_time + 0.005;
   if (!(time > -1e15 && time < 1e15)) time = 0;
-  line_.clear();
-  times_.AppendSeconds(line_, static_cast<std::int64_t>(time));
+  LineBuffer line = out_.ctd.BeginLine();
+  times_.AppendSeconds(line, static_cast<std::int64_t>(time));
 
   const double absolute = (sample.pressure - s.pressure_offset) / s.pressure_gain;
   const double surface = (s.surface_pressure_raw - s.pressure_offset) / s.pressure_gain;
@@ -178,35 +178,35 @@ void Decoder::WriteCtdLine(const CtdSample& sample, const CtdChannelSet& channel
   const double salinity = PracticalSalinity(water, s.lagged_conductivity, temperature);
 
   for (double pressure : {water, absolute, surface}) {
-    line_ += '\t';
-    AppendFixed(line_, pressure, 2);
+    line += '\t';
+    AppendFixed(line, pressure, 2);
   }
-  line_ += '\t';
-  AppendFixed(line_, temperature, 3);
-  line_ += '\t';
-  AppendFixed(line_, conductivity, 4);
-  line_ += '\t';
-  AppendFixed(line_, salinity, 4);
+  line += '\t';
+  AppendFixed(line, temperature, 3);
+  line += '\t';
+  AppendFixed(line, conductivity, 4);
+  line += '\t';
+  AppendFixed(line, salinity, 4);
 
   auto channel = [&](int i) { return (sample.extra[i] - channels.offset[i]) * channels.gain[i]; };
   if ((ctd_regime & 0x02) && channels.count >= 6) {
     // The first two oxygen channels are the high and low parts of one value.
-    line_ += '\t';
-    AppendFixed(line_, channel(0) + channel(1), 3);
+    line += '\t';
+    AppendFixed(line, channel(0) + channel(1), 3);
     for (int i = 2; i < channels.count; ++i) {
-      line_ += '\t';
-      AppendFixed(line_, channel(i), 4);
+      line += '\t';
+      AppendFixed(line, channel(i), 4);
     }
   } else {
     for (int i = 0; i < channels.count; ++i) {
       double value = channel(i);
       if ((ctd_regime & 0x04) && i == s.ppfd_channel && sample.extra[i] == 0xFFF2) value = -14.0;
-      line_ += '\t';
-      AppendFixed(line_, value, 4);
+      line += '\t';
+      AppendFixed(line, value, 4);
     }
   }
-  line_ += '\n';
-  out_.ctd.Write(line_);
+  line += '\n';
+  out_.ctd.Commit(line);
   ++lines_.ctd;
 }
 

@@ -17,7 +17,6 @@ bool IsStartCode(std::uint8_t b) {
 Decoder::Decoder(ByteReader& reader, const DecoderOutputs& outputs, const ConversionPaths& names,
                  const WarningCallback& warning)
     : reader_(reader), out_(outputs), names_(names), warning_(warning) {
-  line_.reserve(4096);
   acc_buffer_.reserve(kAccBufferCapacity);
 }
 
@@ -165,18 +164,19 @@ std::uint8_t Decoder::ReadGps() {
   // A record cut short by the end of the data is dropped whole, never half written.
   if (!reader_.ReadBytes(fixes, 3 * satellites)) return kEndOfData;
   if (out_.gps.is_open()) {
-    line_ = FormatText("%04d/%02hu/%02hu %02hu:%02hu:%02hu %hu 3 0", head[0] + 1900,
+    LineBuffer line = out_.gps.BeginLine();
+    line += FormatText("%04d/%02hu/%02hu %02hu:%02hu:%02hu %hu 3 0", head[0] + 1900,
                        static_cast<unsigned short>(head[1]), static_cast<unsigned short>(head[2]),
                        static_cast<unsigned short>(head[3]), static_cast<unsigned short>(head[4]),
                        static_cast<unsigned short>(head[5]), static_cast<unsigned short>(head[6]));
     for (unsigned i = 0; i < satellites; ++i) {
-      line_ += ' ';
-      AppendInteger(line_, fixes[3 * i]);
-      line_ += ' ';
-      AppendHex4(line_, fixes[3 * i + 1] * 256u + fixes[3 * i + 2]);
+      line += ' ';
+      AppendInteger(line, fixes[3 * i]);
+      line += ' ';
+      AppendHex4(line, fixes[3 * i + 1] * 256u + fixes[3 * i + 2]);
     }
-    line_ += '\n';
-    out_.gps.Write(line_);
+    line += '\n';
+    out_.gps.Commit(line);
     ++lines_.gps;
   }
   return NextByte();
@@ -215,40 +215,41 @@ std::uint8_t Decoder::ReadInfo() {
 }
 
 void Decoder::WriteTdrHeader() {
+  std::string header;
   switch (state_.regime) {
     case 1:
-      line_ = "DATE(UTC)\tDEPTH(m)\tTEMP(C)\n";
+      header = "DATE(UTC)\tDEPTH(m)\tTEMP(C)\n";
       break;
     case 2:
-      line_ = "DATE(UTC)\tDEPTH(m)\n";
+      header = "DATE(UTC)\tDEPTH(m)\n";
       break;
     case 3:
-      line_ = "DATE(UTC)\tDEPTH(m)";
+      header = "DATE(UTC)\tDEPTH(m)";
       for (int i = 0; i < state_.photo_channels; ++i) {
-        line_ += "\tPHOTO";
-        AppendInteger(line_, i);
+        header += "\tPHOTO";
+        header += std::to_string(i);
       }
-      line_ += '\n';
+      header += '\n';
       break;
     case 5:
-      line_ = "DATE(UTC)\tDEPTH(cm)\n";
+      header = "DATE(UTC)\tDEPTH(cm)\n";
       break;
     case 6:
-      line_ = "DATE(UTC)\tDEPTH(m)\tWETDRY\n";
+      header = "DATE(UTC)\tDEPTH(m)\tWETDRY\n";
       break;
     case 7:
-      line_ =
+      header =
           "DATE(UTC)\tDEPTH(m)\tTEMP(C)\tODO_DELTA(m)\tMAGX(uT)\tMAGY(uT)\tMAGZ(uT)\tMAG_TEMP(C)"
           "\tDRYNESS\n";
       break;
     case 8:
-      line_ = "DATE(UTC)\tDEPTH(mm)\tWETDRY\n";
+      header = "DATE(UTC)\tDEPTH(mm)\tWETDRY\n";
       break;
     default:
-      line_ =
+      header =
           FormatText("***Unknown TDR regime %hu ***\n", static_cast<unsigned short>(state_.regime));
   }
-  out_.tdr.Write(line_);
+  out_.tdr.Write(header);
 }
 
 std::uint8_t Decoder::StartNormal() {
@@ -259,12 +260,13 @@ std::uint8_t Decoder::StartNormal() {
   if (!out_.tdr.is_open() && CreateOutput(out_.tdr, "TDR", names_.tdr)) WriteTdrHeader();
   if (state_.haulout_time != 0) {
     if (out_.tdr.is_open()) {
-      line_ = "HAULOUT: ";
-      times_.AppendTime(line_, state_.haulout_time, false);
-      line_ += ' ';
-      times_.AppendTime(line_, state_.tdr_time - state_.tdr_interval * 0.01, false);
-      line_ += '\n';
-      out_.tdr.Write(line_);
+      LineBuffer line = out_.tdr.BeginLine();
+      line += "HAULOUT: ";
+      times_.AppendTime(line, state_.haulout_time, false);
+      line += ' ';
+      times_.AppendTime(line, state_.tdr_time - state_.tdr_interval * 0.01, false);
+      line += '\n';
+      out_.tdr.Commit(line);
     }
     state_.haulout_time = 0;
   }
@@ -381,42 +383,42 @@ std::uint8_t Decoder::READ_DATA_STREAM(std::uint8_t flags, double time_step) {
 
 void Decoder::print_line(const TdrRecord& record, std::uint8_t flags) {
   if (!out_.tdr.is_open()) return;
-  line_.clear();
-  times_.AppendTime(line_, state_.tdr_time, true);
-  line_ += '\t';
+  LineBuffer line = out_.tdr.BeginLine();
+  times_.AppendTime(line, state_.tdr_time, true);
+  line += '\t';
   if (!(flags & kMillimetreField) && record.depth == record.depth_raw * 0.1) {
-    depth_texts_.Append(line_, record.depth_raw);
+    depth_texts_.Append(line, record.depth_raw);
   } else {
-    AppendFixed(line_, record.depth, 3);
+    AppendFixed(line, record.depth, 3);
   }
   if (flags & kTemperatureField) {
-    line_ += '\t';
-    temperature_texts_.Append(line_, record.temperature_raw);
+    line += '\t';
+    temperature_texts_.Append(line, record.temperature_raw);
   }
   if (flags & kPhotoFields) {
     for (int i = 0; i < state_.photo_channels; ++i) {
-      line_ += '\t';
-      AppendPadded(line_, record.photo[i], 5);
+      line += '\t';
+      AppendPadded(line, record.photo[i], 5);
     }
   }
   if (flags & kOdoField) {
-    line_ += '\t';
-    AppendFixed(line_, record.odo_raw * 0.12, 2);
+    line += '\t';
+    AppendFixed(line, record.odo_raw * 0.12, 2);
   }
   if (flags & kMagnetometerFields) {
     for (auto axis : record.magnetometer) {
-      line_ += '\t';
-      AppendFixed(line_, static_cast<std::int16_t>(axis) * 0.1, 1);
+      line += '\t';
+      AppendFixed(line, static_cast<std::int16_t>(axis) * 0.1, 1);
     }
-    line_ += '\t';
-    AppendInteger(line_, record.magnetometer_temperature);
+    line += '\t';
+    AppendInteger(line, record.magnetometer_temperature);
   }
   if (flags & kWetDryColumn) {
-    line_ += '\t';
-    AppendInteger(line_, state_.wet_dry);
+    line += '\t';
+    AppendInteger(line, state_.wet_dry);
   }
-  line_ += '\n';
-  out_.tdr.Write(line_);
+  line += '\n';
+  out_.tdr.Commit(line);
   ++lines_.tdr;
 }
 

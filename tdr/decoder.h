@@ -174,7 +174,6 @@ class Decoder {
   // blocks (a damaged stream), when each level may add its own block.
   std::vector<AccSample> acc_buffer_;
 
-  std::string line_;
   TimeFormatter times_;
   RawValueTexts depth_texts_{0.1, 0.0, 3};
   RawValueTexts temperature_texts_{0.05, 273.15, 2};

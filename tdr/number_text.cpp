@@ -34,20 +34,16 @@ void RawValueTexts::Rescale(double scale, double offset) {
   entries_.reset();
 }
 
-void RawValueTexts::Append(std::string& out, std::uint16_t raw) {
-  if (!entries_) entries_ = std::make_unique<Entry[]>(65536);
+void RawValueTexts::Make(LineBuffer& out, std::uint16_t raw) {
+  LineBuffer& text = out;
+  const std::size_t start = text.size();
+  AppendFixed(text, raw * scale_ - offset_, precision_);
+  const std::size_t length = text.size() - start;
   Entry& entry = entries_[raw];
-  if (entry.length == 0) {
-    std::string text;
-    AppendFixed(text, raw * scale_ - offset_, precision_);
-    if (text.size() >= sizeof entry.text) {
-      out += text;  // too long to keep; rare enough to make each time
-      return;
-    }
-    std::memcpy(entry.text, text.data(), text.size());
-    entry.length = static_cast<std::uint8_t>(text.size());
+  if (length > 0 && length < sizeof entry.text) {  // longer texts are made each time
+    std::memcpy(entry.text, text.data() + start, length);
+    entry.length = static_cast<std::uint8_t>(length);
   }
-  out.append(entry.text, entry.length);
 }
 
 }  // namespace morvane::tdr

@@ -8,74 +8,84 @@
 
 namespace morvane::tdr {
 namespace {
-constexpr std::size_t kBufferSize = 1 << 18;
+constexpr std::size_t kBufferSize = 1 << 17;
+}
+
+bool TextOutput::Create() {
+  Close();
+  if (!Open()) return false;
+  open_ = true;
+  failed_ = false;
+  if (!buffer_) {
+    buffer_ = std::make_unique<char[]>(kBufferSize);
+    capacity_ = kBufferSize;
+  }
+  used_ = 0;
+  return true;
+}
+
+void TextOutput::Drain() {
+  if (used_ > 0 && !failed_ && !Store({buffer_.get(), used_})) failed_ = true;
+  used_ = 0;
+}
+
+void TextOutput::Write(std::string_view text) {
+  if (!open_) return;
+  while (!text.empty()) {
+    if (used_ == capacity_) Drain();
+    const std::size_t n = std::min(text.size(), capacity_ - used_);
+    std::memcpy(buffer_.get() + used_, text.data(), n);
+    used_ += n;
+    text.remove_prefix(n);
+  }
+}
+
+bool TextOutput::Close() {
+  if (!open_) return !failed_;
+  Drain();
+  if (!Finish()) failed_ = true;
+  open_ = false;
+  buffer_.reset();
+  capacity_ = 0;
+  return !failed_;
 }
 
 FileOutput::~FileOutput() {
   Close();
 }
 
-bool FileOutput::Create() {
-  Close();
+bool FileOutput::Open() {
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) return false;
-  failed_ = false;
-  buffer_.resize(kBufferSize);
-  used_ = 0;
+  return fd_ >= 0;
+}
+
+bool FileOutput::Store(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd_, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
   return true;
 }
 
-void FileOutput::Write(std::string_view text) {
-  if (fd_ < 0) return;
-  if (used_ + text.size() > buffer_.size()) {
-    Flush();
-    if (text.size() > buffer_.size()) buffer_.resize(text.size());
-  }
-  std::memcpy(buffer_.data() + used_, text.data(), text.size());
-  used_ += text.size();
-}
-
-void FileOutput::Flush() {
-  const char* p = buffer_.data();
-  std::size_t left = used_;
-  while (left > 0 && !failed_) {
-    ssize_t n = ::write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed_ = true;
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  used_ = 0;
-}
-
-bool FileOutput::Close() {
-  if (fd_ < 0) return !failed_;
-  Flush();
-  if (::close(fd_) != 0) failed_ = true;
+bool FileOutput::Finish() {
+  const bool closed = ::close(fd_) == 0;
   fd_ = -1;
-  std::vector<char>().swap(buffer_);
-  return !failed_;
+  return closed;
 }
 
-bool StringOutput::Create() {
+bool StringOutput::Open() {
   if (!can_create_) return false;
-  open_ = created_ = true;
+  created_ = true;
   text_.clear();
   size_ = 0;
   return true;
 }
 
-void StringOutput::Write(std::string_view text) {
-  if (!open_) return;
+bool StringOutput::Store(std::string_view text) {
   size_ += text.size();
   if (keep_text_) text_.append(text);
-}
-
-bool StringOutput::Close() {
-  open_ = false;
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 namespace morvane::tdr {
 namespace {
@@ -53,44 +54,54 @@ std::int64_t UtcSeconds(int year, int month, int day, int hour, int minute, int 
          static_cast<std::int64_t>(minute) * 60 + second;
 }
 
-void TimeFormatter::AppendSeconds(std::string& out, std::int64_t seconds) {
+void TimeFormatter::MakeText(std::int64_t seconds) {
   const std::int64_t day = FloorDiv(seconds, 86400);
-  if (day != cached_day_) {
-    std::int64_t y;
-    unsigned m, d;
-    CivilFromDays(day, y, m, d);
-    if (y < 1000 || y > 9999) {
-      // The C library decides how such years look; ask it.
-      std::time_t t = static_cast<std::time_t>(seconds);
-      std::tm tm{};
-      char text[64];
-      if (gmtime_r(&t, &tm) && std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &tm) > 0) {
-        out += text;
-      }
-      return;
-    }
-    char* p = cached_date_;
-    Put2(p, static_cast<unsigned>(y / 100));
-    Put2(p + 2, static_cast<unsigned>(y % 100));
-    p[4] = '/';
-    Put2(p + 5, m);
-    p[7] = '/';
-    Put2(p + 8, d);
-    p[10] = ' ';
-    cached_day_ = day;
-  }
+  std::int64_t y;
+  unsigned m, d;
+  CivilFromDays(day, y, m, d);
   const unsigned sod = static_cast<unsigned>(seconds - day * 86400);
-  char clock[8];
-  Put2(clock, sod / 3600);
-  clock[2] = ':';
-  Put2(clock + 3, sod / 60 % 60);
-  clock[5] = ':';
-  Put2(clock + 6, sod % 60);
-  out.append(cached_date_, sizeof cached_date_);
-  out.append(clock, sizeof clock);
+  char* p = cached_text_;
+  Put2(p, static_cast<unsigned>(y / 100));
+  Put2(p + 2, static_cast<unsigned>(y % 100));
+  p[4] = '/';
+  Put2(p + 5, m);
+  p[7] = '/';
+  Put2(p + 8, d);
+  p[10] = ' ';
+  Put2(p + 11, sod / 3600);
+  p[13] = ':';
+  Put2(p + 14, sod / 60 % 60);
+  p[16] = ':';
+  Put2(p + 17, sod % 60);
+  cached_second_ = seconds;
+  cached_minute_ = seconds - sod % 60;
 }
 
-void TimeFormatter::AppendTime(std::string& out, double time, bool with_milliseconds) {
+void TimeFormatter::AppendSeconds(LineBuffer& out, std::int64_t seconds) {
+  if (seconds != cached_second_) {
+    const std::int64_t in_minute = seconds - cached_minute_;
+    if (in_minute >= 0 && in_minute < 60) {
+      Put2(cached_text_ + 17, static_cast<unsigned>(in_minute));
+      cached_second_ = seconds;
+    } else {
+      // Years outside 1000-9999: the C library decides how they look.
+      constexpr std::int64_t kYear1000 = -30610224000, kYear10000 = 253402300800;
+      if (seconds < kYear1000 || seconds >= kYear10000) {
+        std::time_t t = static_cast<std::time_t>(seconds);
+        std::tm tm{};
+        char text[64];
+        if (gmtime_r(&t, &tm) && std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &tm) > 0) {
+          out += text;
+        }
+        return;
+      }
+      MakeText(seconds);
+    }
+  }
+  out.append(cached_text_, sizeof cached_text_);
+}
+
+void TimeFormatter::AppendTime(LineBuffer& out, double time, bool with_milliseconds) {
   if (!(time > -kTimeLimit && time < kTimeLimit)) time = 0;
   std::int64_t whole = static_cast<std::int64_t>(time);  // towards zero, like a C cast
   double fraction = time - static_cast<double>(whole);
@@ -114,9 +125,9 @@ void TimeFormatter::AppendTime(std::string& out, double time, bool with_millisec
 }
 
 std::string TimeText(double time, bool with_milliseconds) {
-  std::string text;
+  OwnedLine text(128);
   TimeFormatter().AppendTime(text, time, with_milliseconds);
-  return text;
+  return text.str();
 }
 
 }  // namespace morvane::tdr

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tdr/number_text.h"
+
 namespace morvane::tdr {
 
 // Seconds since 1970-01-01 00:00:00 UTC of a calendar time. Fields beyond their
@@ -12,19 +14,23 @@ namespace morvane::tdr {
 // day 0 the last day of the month before), as the C library's timegm does.
 std::int64_t UtcSeconds(int year, int month, int day, int hour, int minute, int second);
 
-// Writes times as "%Y/%m/%d %H:%M:%S" in UTC. Keeps the date text of the last
-// day it wrote, because consecutive lines of a file almost always share it.
+// Writes times as "%Y/%m/%d %H:%M:%S" in UTC. Keeps the text of the last second
+// it wrote, because consecutive lines of a file almost always share its minute.
 class TimeFormatter {
  public:
   // Whole seconds since 1970.
-  void AppendSeconds(std::string& out, std::int64_t seconds);
+  void AppendSeconds(LineBuffer& out, std::int64_t seconds);
   // A decoder time: milliseconds rounded from the fraction (a fraction that
   // rounds to 1000 ms moves to the next second), appended as ".%03d" on request.
-  void AppendTime(std::string& out, double time, bool with_milliseconds);
+  void AppendTime(LineBuffer& out, double time, bool with_milliseconds);
 
  private:
-  std::int64_t cached_day_ = INT64_MIN;
-  char cached_date_[11] = {};  // "YYYY/MM/DD "
+  void MakeText(std::int64_t seconds);
+
+  // The text of the last second written: "YYYY/MM/DD HH:MM:SS".
+  std::int64_t cached_second_ = INT64_MIN;
+  std::int64_t cached_minute_ = INT64_MIN;  // first second of its minute
+  char cached_text_[19] = {};
 };
 
 // The same text as a new string, for tests and one-off texts.

@@ -39,9 +39,9 @@ Bytes StartCtd(std::uint8_t ctd_regime, const std::vector<unsigned>& extra = {},
 }
 
 std::string Fixed(double value, int precision) {
-  std::string text;
+  OwnedLine text;
   AppendFixed(text, value, precision);
-  return text;
+  return text.str();
 }
 
 // The first line of the example sample under the default parameters.
@@ -149,6 +149,7 @@ TEST(CtdBlock, TimeIsRoundedToTheNearestHundredthThenCut) {
     decoder->state().ctd_time = testing::kT0Seconds + 59 + fraction;
     decoder->WriteCtdLine(sample, none, 0);
   }
+  decoder.ctd().Close();
   EXPECT_EQ(decoder.ctd().text().substr(0, 20), "2011/03/15 12:31:00\t");
   EXPECT_EQ(decoder.ctd().text().substr(decoder.ctd().text().find('\n') + 1, 20),
             "2011/03/15 12:30:59\t");

@@ -129,19 +129,23 @@ TEST(UtcSeconds, CarriesOutOfRangeFieldsLikeTimegm) {
 
 TEST(TimeText, MatchesStrftimeAcrossTheStreamsRange) {
   std::mt19937_64 random(11);
-  TimeFormatter formatter;  // one formatter, so its day cache is exercised too
+  TimeFormatter formatter;  // one formatter, so its cache is exercised too
+  auto line = std::make_unique<OwnedLine>();
+  std::int64_t previous = 0;
   for (int i = 0; i < 20000; ++i) {
     // 1900 to 2300, and now and then a neighbour of the last time.
     std::int64_t seconds = static_cast<std::int64_t>(random() % 12623400000ull) - 2208988800ll;
-    if (i % 3 == 0) seconds += 86399;
+    // Mostly close to the last one, across minutes, hours and days.
+    if (i % 4 != 0) seconds = previous + static_cast<std::int64_t>(random() % 141) - 70;
+    previous = seconds;
     std::time_t t = seconds;
     std::tm tm{};
     gmtime_r(&t, &tm);
     char expected[64];
     std::strftime(expected, sizeof expected, "%Y/%m/%d %H:%M:%S", &tm);
-    std::string text;
-    formatter.AppendSeconds(text, seconds);
-    ASSERT_EQ(text, expected) << seconds;
+    line->clear();
+    formatter.AppendSeconds(*line, seconds);
+    ASSERT_EQ(line->str(), expected) << seconds;
   }
 }
 
