@@ -75,13 +75,13 @@ void TimeFormatter::MakeText(std::int64_t seconds) {
   Put2(p + 17, sod % 60);
   cached_second_ = seconds;
   cached_minute_ = seconds - sod % 60;
+  cached_ = true;
 }
 
 void TimeFormatter::AppendSeconds(LineBuffer& out, std::int64_t seconds) {
-  if (seconds != cached_second_) {
-    const std::int64_t in_minute = seconds - cached_minute_;
-    if (in_minute >= 0 && in_minute < 60) {
-      Put2(cached_text_ + 17, static_cast<unsigned>(in_minute));
+  if (!cached_ || seconds != cached_second_) {
+    if (cached_ && seconds >= cached_minute_ && seconds - cached_minute_ < 60) {
+      Put2(cached_text_ + 17, static_cast<unsigned>(seconds - cached_minute_));
       cached_second_ = seconds;
     } else {
       // Years outside 1000-9999: the C library decides how they look.

@@ -28,8 +28,9 @@ class TimeFormatter {
   void MakeText(std::int64_t seconds);
 
   // The text of the last second written: "YYYY/MM/DD HH:MM:SS".
-  std::int64_t cached_second_ = INT64_MIN;
-  std::int64_t cached_minute_ = INT64_MIN;  // first second of its minute
+  bool cached_ = false;
+  std::int64_t cached_second_ = 0;
+  std::int64_t cached_minute_ = 0;  // first second of its minute
   char cached_text_[19] = {};
 };
 
