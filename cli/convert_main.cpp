@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -48,24 +49,23 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-bool ParseSize(std::string_view text, std::uint64_t& bytes) {
-  if (text.empty()) return false;
+bool ParseSize(const std::string& text, std::uint64_t& bytes) {
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
   char* end = nullptr;
   errno = 0;
-  unsigned long long value = std::strtoull(std::string(text).c_str(), &end, 10);
-  if (errno != 0 || end == nullptr || !std::isdigit(static_cast<unsigned char>(text[0]))) {
+  const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+  if (errno != 0 || end == nullptr) return false;
+  const std::string_view suffix(end);
+  unsigned shift = 0;
+  if (suffix == "k" || suffix == "K") {
+    shift = 10;
+  } else if (suffix == "M") {
+    shift = 20;
+  } else if (suffix == "G") {
+    shift = 30;
+  } else if (!suffix.empty()) {
     return false;
   }
-  std::string_view suffix(end);
-  unsigned shift = 0;
-  if (suffix == "k" || suffix == "K")
-    shift = 10;
-  else if (suffix == "M")
-    shift = 20;
-  else if (suffix == "G")
-    shift = 30;
-  else if (!suffix.empty())
-    return false;
   if (value > (~0ull >> shift)) return false;
   bytes = value << shift;
   return true;
