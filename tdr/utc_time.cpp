@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -54,13 +55,13 @@ std::int64_t UtcSeconds(int year, int month, int day, int hour, int minute, int 
          static_cast<std::int64_t>(minute) * 60 + second;
 }
 
-void TimeFormatter::MakeText(std::int64_t seconds) {
+void TimeFormatter::MakePrefix(std::int64_t seconds) {
   const std::int64_t day = FloorDiv(seconds, 86400);
   std::int64_t y;
   unsigned m, d;
   CivilFromDays(day, y, m, d);
   const unsigned sod = static_cast<unsigned>(seconds - day * 86400);
-  char* p = cached_text_;
+  char* p = prefix_;
   Put2(p, static_cast<unsigned>(y / 100));
   Put2(p + 2, static_cast<unsigned>(y % 100));
   p[4] = '/';
@@ -72,33 +73,33 @@ void TimeFormatter::MakeText(std::int64_t seconds) {
   p[13] = ':';
   Put2(p + 14, sod / 60 % 60);
   p[16] = ':';
-  Put2(p + 17, sod % 60);
-  cached_second_ = seconds;
-  cached_minute_ = seconds - sod % 60;
+  minute_ = seconds - sod % 60;
   cached_ = true;
 }
 
 void TimeFormatter::AppendSeconds(LineBuffer& out, std::int64_t seconds) {
-  if (!cached_ || seconds != cached_second_) {
-    if (cached_ && seconds >= cached_minute_ && seconds - cached_minute_ < 60) {
-      Put2(cached_text_ + 17, static_cast<unsigned>(seconds - cached_minute_));
-      cached_second_ = seconds;
-    } else {
-      // Years outside 1000-9999: the C library decides how they look.
-      constexpr std::int64_t kYear1000 = -30610224000, kYear10000 = 253402300800;
-      if (seconds < kYear1000 || seconds >= kYear10000) {
-        std::time_t t = static_cast<std::time_t>(seconds);
-        std::tm tm{};
-        char text[64];
-        if (gmtime_r(&t, &tm) && std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &tm) > 0) {
-          out += text;
-        }
-        return;
+  constexpr std::size_t kTextLength = 19;
+  if (out.room() < kTextLength) return;
+  if (!cached_ || seconds < minute_ || seconds - minute_ >= 60) {
+    // Years outside 1000-9999: the C library decides how they look.
+    constexpr std::int64_t kYear1000 = -30610224000, kYear10000 = 253402300800;
+    if (seconds < kYear1000 || seconds >= kYear10000) {
+      std::time_t t = static_cast<std::time_t>(seconds);
+      std::tm tm{};
+      char text[64];
+      if (gmtime_r(&t, &tm) && std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &tm) > 0) {
+        out += text;
       }
-      MakeText(seconds);
+      return;
     }
+    MakePrefix(seconds);
   }
-  out.append(cached_text_, sizeof cached_text_);
+  // The minute's text is written once a minute and read often; the seconds go
+  // straight to the line.
+  char* p = out.end();
+  std::memcpy(p, prefix_, sizeof prefix_);
+  Put2(p + sizeof prefix_, static_cast<unsigned>(seconds - minute_));
+  out.advance(kTextLength);
 }
 
 void TimeFormatter::AppendTime(LineBuffer& out, double time, bool with_milliseconds) {
@@ -112,11 +113,12 @@ void TimeFormatter::AppendTime(LineBuffer& out, double time, bool with_milliseco
   }
   AppendSeconds(out, whole);
   if (!with_milliseconds) return;
-  if (milliseconds >= 0) {
-    char text[4] = {'.', static_cast<char>('0' + milliseconds / 100),
-                    static_cast<char>('0' + milliseconds / 10 % 10),
-                    static_cast<char>('0' + milliseconds % 10)};
-    out.append(text, 4);
+  if (milliseconds >= 0 && out.room() >= 4) {
+    char* p = out.end();
+    p[0] = '.';
+    p[1] = static_cast<char>('0' + milliseconds / 100);
+    Put2(p + 2, static_cast<unsigned>(milliseconds % 100));
+    out.advance(4);
   } else {
     char text[16];
     int n = std::snprintf(text, sizeof text, ".%03d", milliseconds);

@@ -25,13 +25,12 @@ class TimeFormatter {
   void AppendTime(LineBuffer& out, double time, bool with_milliseconds);
 
  private:
-  void MakeText(std::int64_t seconds);
+  void MakePrefix(std::int64_t seconds);
 
-  // The text of the last second written: "YYYY/MM/DD HH:MM:SS".
+  // The text of the minute last written: "YYYY/MM/DD HH:MM:".
   bool cached_ = false;
-  std::int64_t cached_second_ = 0;
-  std::int64_t cached_minute_ = 0;  // first second of its minute
-  char cached_text_[19] = {};
+  std::int64_t minute_ = 0;  // its first second
+  char prefix_[17] = {};
 };
 
 // The same text as a new string, for tests and one-off texts.
