@@ -26,7 +26,7 @@ inline Bytes Checked(Bytes data) {
   return data;
 }
 
-inline Bytes Text(const char* text) {
+inline Bytes AsciiBytes(const char* text) {
   return Bytes(text, text + std::char_traits<char>::length(text));
 }
 
