@@ -188,6 +188,25 @@ TEST(AccelerometerFit, RecoversAnOffsetAndScaledSensor) {
   EXPECT_LE(fit.evaluations, 500 + 6);
 }
 
+TEST(AccelerometerFit, FarFromTheStartTheBudgetRunsOut) {
+  // A sensor at 2048 counts per g is beyond what 500 evaluations reach from
+  // 4096 and 256; the figures come from a separate transcription of the rules.
+  AccelerometerReadings r;
+  const int faces[6][3] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+  const int zero[3] = {2051, 2043, 2048}, scale[3] = {1019, 1027, 1024};
+  for (int i = 0; i < 6; ++i) {
+    r.x[i] = static_cast<std::uint16_t>(zero[0] + scale[0] * faces[i][0]);
+    r.y[i] = static_cast<std::uint16_t>(zero[1] + scale[1] * faces[i][1]);
+    r.z[i] = static_cast<std::uint16_t>(zero[2] + scale[2] * faces[i][2]);
+  }
+  const AccelerometerFit fit = FitAccelerometer(r);
+  EXPECT_EQ(fit.status, kSimplexEvaluationLimit);
+  EXPECT_EQ(fit.evaluations, 501);
+  EXPECT_NEAR(fit.ss_after, 0.440445812, 1e-8);
+  EXPECT_NEAR(fit.p[0], 1717.023, 1e-3);
+  EXPECT_NEAR(fit.p[5], 1530.449, 1e-3);
+}
+
 TEST(AccelerometerFit, ResultText) {
   AccelerometerFit fit{
       {4096, 4095.5, 4097.25, 256, 255.04, 257}, 0.5, 1.25e-7, 321, kSimplexConverged};
