@@ -36,7 +36,7 @@ TEST_F(MonitorOnVirtualTag, TickShowsTheTagAndLearnsItsFirmware) {
   EXPECT_EQ(Text(178), "213");
   EXPECT_NE(Text(122), "*** No response ***");
   EXPECT_EQ(Text(122).size(), std::string("04-Dec-2026 20:33:40").size());
-  EXPECT_EQ(Text(520) == "---", false);
+  EXPECT_NE(Text(520), "---");  // firmware 213 reports its light sensor temperature
 }
 
 TEST_F(MonitorOnVirtualTag, ThermistorTestStoresItsMeanAndTheFitFollows) {
