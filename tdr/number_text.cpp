@@ -39,10 +39,11 @@ void RawValueTexts::Make(LineBuffer& out, std::uint16_t raw) {
   const std::size_t start = text.size();
   AppendFixed(text, raw * scale_ - offset_, precision_);
   const std::size_t length = text.size() - start;
-  Entry& entry = entries_[raw];
+  Entry& entry = entries_[raw % kEntries];
   if (length > 0 && length < sizeof entry.text) {  // longer texts are made each time
     std::memcpy(entry.text, text.data() + start, length);
     entry.length = static_cast<std::uint8_t>(length);
+    entry.raw = raw;
   }
 }
 

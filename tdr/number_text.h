@@ -107,7 +107,8 @@ inline void AppendHex4(LineBuffer& out, unsigned value) {
 }
 
 // Texts of a value computed from a raw 16-bit count, kept once made: the same
-// count recurs on most lines of a file.
+// counts recur line after line. A small direct-mapped table, so that it stays
+// in the processor's cache.
 class RawValueTexts {
  public:
   // Text of raw x scale - offset with `precision` decimals.
@@ -116,10 +117,10 @@ class RawValueTexts {
   // Starts a new table when the scale or offset changes.
   void Rescale(double scale, double offset);
   void Append(LineBuffer& out, std::uint16_t raw) {
-    if (!entries_) entries_ = std::make_unique<Entry[]>(65536);
-    const Entry& entry = entries_[raw];
-    if (entry.length != 0 && out.room() >= sizeof entry.text) {
-      std::memcpy(out.end(), entry.text, sizeof entry.text);  // a fixed size copies fastest
+    if (!entries_) entries_ = std::make_unique<Entry[]>(kEntries);
+    const Entry& entry = entries_[raw % kEntries];
+    if (entry.length != 0 && entry.raw == raw && out.room() >= sizeof(Entry)) {
+      std::memcpy(out.end(), &entry, sizeof(Entry));  // a fixed size copies fastest
       out.advance(entry.length);
     } else {
       Make(out, raw);
@@ -127,14 +128,17 @@ class RawValueTexts {
   }
 
  private:
-  double scale_, offset_;
-  int precision_;
+  static constexpr std::size_t kEntries = 4096;
   void Make(LineBuffer& out, std::uint16_t raw);
 
+  double scale_, offset_;
+  int precision_;
   struct Entry {
-    char text[15];
-    std::uint8_t length = 0;  // 0: not made yet
+    char text[13];
+    std::uint8_t length = 0;  // 0: empty
+    std::uint16_t raw = 0;
   };
+  static_assert(sizeof(Entry) == 16);
   std::unique_ptr<Entry[]> entries_;
 };
 

@@ -7,18 +7,14 @@
 #include <cstring>
 
 namespace morvane::tdr {
-namespace {
-constexpr std::size_t kBufferSize = 1 << 17;
-}
-
 bool TextOutput::Create() {
   Close();
   if (!Open()) return false;
   open_ = true;
   failed_ = false;
   if (!buffer_) {
-    buffer_ = std::make_unique<char[]>(kBufferSize);
-    capacity_ = kBufferSize;
+    buffer_ = std::make_unique<char[]>(buffer_size_);
+    capacity_ = buffer_size_;
   }
   used_ = 0;
   return true;

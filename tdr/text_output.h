@@ -16,6 +16,8 @@ class TextOutput {
   // Room a line may take at most.
   static constexpr std::size_t kMaxLine = 8192;
 
+  // `buffer_size` (at least twice kMaxLine) is how much text waits before it is stored.
+  explicit TextOutput(std::size_t buffer_size) : buffer_size_(buffer_size) {}
   virtual ~TextOutput() = default;
   // Creates (or empties) the output; false when that is not possible.
   bool Create();
@@ -40,6 +42,7 @@ class TextOutput {
  private:
   void Drain();
 
+  const std::size_t buffer_size_;
   bool open_ = false;
   bool failed_ = false;
   std::unique_ptr<char[]> buffer_;
@@ -50,7 +53,7 @@ class TextOutput {
 // A file on disk.
 class FileOutput : public TextOutput {
  public:
-  explicit FileOutput(std::string path) : path_(std::move(path)) {}
+  explicit FileOutput(std::string path) : TextOutput(1 << 17), path_(std::move(path)) {}
   ~FileOutput() override;
   FileOutput(const FileOutput&) = delete;
   FileOutput& operator=(const FileOutput&) = delete;
@@ -71,7 +74,7 @@ class StringOutput : public TextOutput {
  public:
   // `can_create` false makes Create fail, as for a folder that cannot be written.
   explicit StringOutput(bool can_create = true, bool keep_text = true)
-      : can_create_(can_create), keep_text_(keep_text) {}
+      : TextOutput(2 * kMaxLine), can_create_(can_create), keep_text_(keep_text) {}
   ~StringOutput() override { Close(); }
 
   bool created() const { return created_; }
