@@ -84,19 +84,18 @@ int MakeSample(const std::string& path, std::uint64_t size, std::uint32_t seed) 
     return 1;
   }
   bool written = true;
-  morvane::tdr::WriteSampleDeployment(static_cast<std::size_t>(size), seed,
-                                      [&](const std::uint8_t* data, std::size_t n) {
-                                        if (written && std::fwrite(data, 1, n, file) != n)
-                                          written = false;
-                                      });
+  const std::size_t data = morvane::tdr::WriteSampleDeployment(
+      static_cast<std::size_t>(size), seed, [&](const std::uint8_t* data, std::size_t n) {
+        if (written && std::fwrite(data, 1, n, file) != n) written = false;
+      });
   if (std::fclose(file) != 0) written = false;
   if (!written) {
     std::fprintf(stderr, "morvane-convert: cannot write %s: %s\n", path.c_str(),
                  std::strerror(errno));
     return 1;
   }
-  std::printf("%s: sample deployment of %llu bytes (seed %u)\n", path.c_str(),
-              static_cast<unsigned long long>(size), seed);
+  std::printf("%s: sample deployment of %llu bytes, %zu of them recorded data (seed %u)\n",
+              path.c_str(), static_cast<unsigned long long>(size), data, seed);
   return 0;
 }
 

@@ -55,7 +55,8 @@ class DeploymentWriter {
                    const std::function<void(const std::uint8_t*, std::size_t)>& sink)
       : target_(bytes), random_(seed), sink_(sink) {}
 
-  void Write() {
+  // Returns the bytes of recorded data.
+  std::size_t Write() {
     info_.tdr_interval = random_.Chance(0.5) ? 100 : 200;
     info_.ctd_interval = 100;
     ctd_regime_ = kCtdRegimes[random_.Integer(0, 3)];
@@ -72,6 +73,7 @@ class DeploymentWriter {
     }
     if (encoder_.size() < target_) encoder_.EndOfData();
     Drain();
+    const std::size_t data = written_;
     // Erased flash after the data.
     std::vector<std::uint8_t> erased(64 * 1024, 0xFF);
     while (written_ < target_) {
@@ -79,6 +81,7 @@ class DeploymentWriter {
       sink_(erased.data(), n);
       written_ += n;
     }
+    return data;
   }
 
  private:
@@ -284,9 +287,10 @@ class DeploymentWriter {
 
 }  // namespace
 
-void WriteSampleDeployment(std::size_t bytes, std::uint32_t seed,
-                           const std::function<void(const std::uint8_t*, std::size_t)>& sink) {
-  DeploymentWriter(bytes, seed, sink).Write();
+std::size_t WriteSampleDeployment(
+    std::size_t bytes, std::uint32_t seed,
+    const std::function<void(const std::uint8_t*, std::size_t)>& sink) {
+  return DeploymentWriter(bytes, seed, sink).Write();
 }
 
 std::vector<std::uint8_t> MakeSampleDeployment(std::size_t bytes, std::uint32_t seed) {

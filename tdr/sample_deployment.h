@@ -16,8 +16,10 @@ namespace morvane::tdr {
 std::vector<std::uint8_t> MakeSampleDeployment(std::size_t bytes, std::uint32_t seed);
 
 // The same bytes, handed to `sink` in pieces, so that large streams need no
-// room in memory.
-void WriteSampleDeployment(std::size_t bytes, std::uint32_t seed,
-                           const std::function<void(const std::uint8_t*, std::size_t)>& sink);
+// room in memory. Returns how many of them are recorded data (up to and with the
+// END_OF_DATA code), as a tag reports its TDR bytes used.
+std::size_t WriteSampleDeployment(
+    std::size_t bytes, std::uint32_t seed,
+    const std::function<void(const std::uint8_t*, std::size_t)>& sink);
 
 }  // namespace morvane::tdr

@@ -317,6 +317,18 @@ TEST(SampleDeployment, IsExactlyTheSizeAskedForAndTheSameForTheSameSeed) {
   EXPECT_NE(MakeSampleDeployment(5000, 1), MakeSampleDeployment(5000, 2));
 }
 
+TEST(SampleDeployment, ReportsWhereTheRecordedDataEnd) {
+  std::vector<std::uint8_t> bytes;
+  const std::size_t data = WriteSampleDeployment(
+      20000, 5, [&](const std::uint8_t* p, std::size_t n) { bytes.insert(bytes.end(), p, p + n); });
+  ASSERT_EQ(bytes.size(), 20000u);
+  ASSERT_GT(data, 19000u);
+  EXPECT_EQ(DecodeBytes(bytes).result.final_position, data) << "decoding stops at END_OF_DATA";
+  EXPECT_EQ(std::count(bytes.begin() + static_cast<long>(data), bytes.end(), 0xFF),
+            static_cast<long>(bytes.size() - data))
+      << "erased flash after it";
+}
+
 TEST(SampleDeployment, DecodesCleanlyWithEveryKindOfRecord) {
   auto decoded = DecodeBytes(MakeSampleDeployment(2 << 20, 8));
   EXPECT_TRUE(decoded.result.ok) << decoded.result.error_text;
