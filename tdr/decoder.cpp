@@ -1,8 +1,5 @@
 #include "tdr/decoder.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "tdr/stream_codes.h"
 
 namespace morvane::tdr {
