@@ -313,7 +313,6 @@ std::uint8_t Decoder::READ_DATA_STREAM(std::uint8_t flags, double time_step) {
   }
 
   TdrRecord previous;
-  const bool absolute = state_.all_abs;
   for (;;) {
     // Only the fields in use are copied: the photo array is large.
     previous.depth_raw = record.depth_raw;
@@ -328,7 +327,7 @@ std::uint8_t Decoder::READ_DATA_STREAM(std::uint8_t flags, double time_step) {
 
     std::uint8_t code;
     if (flags & kDepthField) {
-      code = read_rel(record.depth_raw, absolute);
+      code = read_rel(record.depth_raw, state_.all_abs);
       if (code != 0) {
         print_line(record, flags);
         return code;
@@ -337,7 +336,7 @@ std::uint8_t Decoder::READ_DATA_STREAM(std::uint8_t flags, double time_step) {
       record.depth = record.depth_raw * 0.1;
     }
     if (flags & kTemperatureField) {
-      code = read_rel(record.temperature_raw, absolute);
+      code = read_rel(record.temperature_raw, state_.all_abs);
       if (code != 0) {
         print_line(record, flags);
         return code;
@@ -346,11 +345,11 @@ std::uint8_t Decoder::READ_DATA_STREAM(std::uint8_t flags, double time_step) {
     if (flags & kPhotoFields) {
       // A code here only ends this group; it is not passed on.
       for (int i = 0; i < state_.photo_channels; ++i) {
-        if (read_rel(record.photo[i], absolute) != 0) break;
+        if (read_rel(record.photo[i], state_.all_abs) != 0) break;
       }
     }
     if (flags & kOdoField) {
-      code = read_rel(record.odo_raw, absolute);
+      code = read_rel(record.odo_raw, state_.all_abs);
       if (code != 0) {
         print_line(record, flags);
         return code;
@@ -358,7 +357,7 @@ std::uint8_t Decoder::READ_DATA_STREAM(std::uint8_t flags, double time_step) {
     }
     if (flags & kMagnetometerFields) {
       for (auto& axis : record.magnetometer) {
-        if (read_rel(axis, absolute) != 0) break;
+        if (read_rel(axis, state_.all_abs) != 0) break;
       }
       if (!reader_.ReadByte(byte)) {
         print_line(record, flags);
