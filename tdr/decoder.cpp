@@ -314,16 +314,14 @@ std::uint8_t Decoder::READ_DATA_STREAM(std::uint8_t flags, double time_step) {
 
   TdrRecord previous;
   for (;;) {
-    // Only the fields in use are copied: the photo array is large.
+    // The photo array is large: it is copied only in blocks that carry it.
     previous.depth_raw = record.depth_raw;
     previous.depth = record.depth;
     previous.temperature_raw = record.temperature_raw;
     previous.odo_raw = record.odo_raw;
     previous.magnetometer = record.magnetometer;
     previous.magnetometer_temperature = record.magnetometer_temperature;
-    if (flags & kPhotoFields) {
-      std::copy_n(record.photo.begin(), state_.photo_channels, previous.photo.begin());
-    }
+    if (flags & kPhotoFields) previous.photo = record.photo;
 
     std::uint8_t code;
     if (flags & kDepthField) {
