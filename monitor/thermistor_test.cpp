@@ -153,8 +153,7 @@ void RunThermistorTest(MonitorContext& c, int button) {
   form.SetText(row->spread_box, FormatText("%hu", spread));
   c.host.Dispatch(row->field_box, kValueSet);
   c.host.ShowStatus(FormatText("%s test OK", row->name));
-  c.host.WriteActionLog("ACTION", c.body.GetU16(body::body_number),
-                        FormatText("%s test (success)", row->log_name));
+  c.host.WriteActionLog("ACTION", tag, FormatText("%s test (success)", row->log_name));
 }
 
 }  // namespace morvane
