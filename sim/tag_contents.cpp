@@ -52,8 +52,8 @@ std::array<std::uint8_t, 528> DefaultBody() {
   std::memcpy(p, "BODY", 4);
   PutU16(p + 6, 4321);  // body_number
   p[8] = 1;             // n_ptts
-  PutText(p + 18, 10, "2D2C9A1");
-  PutText(p + 28, 10, "2D2C9B2");
+  PutText(p + 18, 10, "2D2C9AD");
+  PutText(p + 28, 10, "2D2C9BE");
   PutText(p + 38, 12, "tags");
   PutF64(p + 50, 1.0);       // Battery_scaling_factor
   PutU16(p + 58, 5000);      // bridge_resistance
