@@ -19,6 +19,7 @@ struct TickScript {
   std::uint16_t body_number = 517;
   std::size_t snapshot_length = 32;
   bool snapshot_silent = false;
+  bool snapshot_corrupt = false;
   std::uint8_t poll_answer = 0;
   Bytes extra = {1, 0, 0, 0, 0x79, 0x18, 0x00, 0x78, 0, 0, 0x00, 0x28};
   bool accelerometer_silent = false;
@@ -36,8 +37,12 @@ struct TickScript {
   Bytes Answer(const Bytes& request) {
     std::lock_guard<std::mutex> lock(mutex);
     switch (request[0]) {
-      case 0x4F:
-        return snapshot_silent ? Bytes{} : Snapshot();
+      case 0x4F: {
+        if (snapshot_silent) return {};
+        Bytes reply = Snapshot();
+        if (snapshot_corrupt) reply[8] ^= 0x10;
+        return reply;
+      }
       case 0xB8:
         return Checked({poll_answer});
       case 0xB9:
@@ -234,6 +239,16 @@ TEST_F(MonitorTickTest, SilenceLeavesNoResponseAndTheCountdownAlone) {
   EXPECT_EQ(Text(122), "*** No response ***");
   EXPECT_EQ(Text(410), "kept");
   EXPECT_EQ(state_.accelerometer_countdown, 5);
+}
+
+TEST_F(MonitorTickTest, ACorruptSnapshotIsNoResponse) {
+  form().SetText(108, "517");
+  script_.Set([](TickScript& s) { s.snapshot_corrupt = true; });
+  Tick();
+  EXPECT_EQ(Text(122), "*** No response ***");
+  EXPECT_TRUE(SawStatus("Checksum failed"));
+  EXPECT_EQ(Text(410), "");
+  EXPECT_EQ(link_.FirmwareVersion(), 0);
 }
 
 TEST_F(MonitorTickTest, ATagThatVanishesMidTickLeavesNoResponse) {
