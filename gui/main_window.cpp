@@ -1,10 +1,13 @@
 #include "gui/main_window.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "config/form_bindings.h"
 #include "gui/artwork.h"
 
 namespace morvane {
@@ -20,6 +23,18 @@ MainWindow::MainWindow(Settings& settings, ControllerOptions options) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll);
+
+  // Passwords stay hidden unless the technician asks to see them.
+  auto* reveal = new QCheckBox("Show passwords", this);
+  reveal->setObjectName("showPasswords");
+  auto apply_echo = [this](bool shown) {
+    for (int id : kSecretControls)
+      if (auto* edit = qobject_cast<QLineEdit*>(ui_->MainForm().Widget(id)))
+        edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+  };
+  apply_echo(false);
+  connect(reveal, &QCheckBox::toggled, this, apply_echo);
+  layout->addWidget(reveal, 0, Qt::AlignRight);
 
   shell_ = std::make_unique<AppShell>(*ui_, [this, &settings, options] {
     return std::make_unique<Controller>(*ui_, settings, SystemClock(), options);

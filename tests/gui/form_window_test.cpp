@@ -128,6 +128,23 @@ TEST(MainWindow, RunsTheShellAndWritesStartAndExit) {
   EXPECT_EQ(settings->ReadNumber("Baudrate"), 19200u);
 }
 
+TEST(MainWindow, PasswordsAreHiddenUntilTheTechnicianRevealsThem) {
+  App();
+  MemorySettings settings;
+  MainWindow window(settings, {});
+  auto* reveal = window.findChild<QCheckBox*>("showPasswords");
+  ASSERT_NE(reveal, nullptr);
+  for (int id : {283, 241, 219}) {
+    auto* edit = window.findChild<QLineEdit*>(QString("ctl_%1").arg(id));
+    ASSERT_NE(edit, nullptr) << id;
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Password) << id;
+    reveal->setChecked(true);
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Normal) << id;
+    reveal->setChecked(false);
+  }
+  EXPECT_EQ(window.findChild<QLineEdit*>("ctl_284")->echoMode(), QLineEdit::Normal);
+}
+
 TEST(QtSettings, ACorruptOrWronglyTypedStoreFallsBackToDefaults) {
   App();
   testing::TempDir dir;
