@@ -11,9 +11,9 @@ inline constexpr int kDownloadProgressDialogId = 452;
 
 // Controls shared by both templates.
 inline constexpr int kProgressCancel = 2;
-inline constexpr int kProgressTransferred = 301;   // kB so far
+inline constexpr int kProgressTransferred = 301;  // kB so far
 inline constexpr int kProgressTimeRemaining = 103;
-inline constexpr int kProgressBar = 310;            // range 0-100
+inline constexpr int kProgressBar = 310;  // range 0-100
 // Template 8 only: a line that keeps its template text.
 inline constexpr int kProgressBytesProcessedLabel = 508;
 inline constexpr int kProgressBytesProcessed = 107;
