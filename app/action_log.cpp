@@ -5,20 +5,6 @@
 
 namespace morvane {
 
-std::string FormatLogDate(const UtcTime& t) {
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  char month[16];
-  if (t.month >= 1 && t.month <= 12)
-    std::snprintf(month, sizeof month, "%s", kMonths[t.month - 1]);
-  else
-    std::snprintf(month, sizeof month, "%u", t.month);
-  char text[64];
-  std::snprintf(text, sizeof text, "%02u-%s-%4u %02u:%02u:%02u", t.day, month, t.year, t.hour,
-                t.minute, t.second);
-  return text;
-}
-
 bool EnsureLogDir(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) std::filesystem::create_directory(path, ec);

@@ -8,12 +8,10 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/log_date.h"
 #include "platform/ui_port.h"
 
 namespace morvane {
-
-// "04-Dec-2026 20:33:40"; a month outside 1..12 is written as a number.
-std::string FormatLogDate(const UtcTime& time);
 
 // Creates the directory (one level) when it is missing; true when it is a directory.
 bool EnsureLogDir(const std::filesystem::path& path);

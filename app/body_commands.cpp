@@ -40,7 +40,7 @@ void Controller::OnRetrieve(int, int) {
   if (!connection_.EnsureConnected()) return;
 
   Dispatch(kClearFormButton, kClicked);
-  body_retrieved_ = false;
+  state_.body_retrieved = false;
 
   const std::uint16_t firmware = link_.FirmwareVersion();
   link_.SendCommand(kReadBody);
@@ -73,7 +73,7 @@ void Controller::OnRetrieve(int, int) {
   } else {
     ApplyRetrievedDefaults(body_, site_);
     ShowStatus("Body details retrieved OK");
-    body_retrieved_ = true;
+    state_.body_retrieved = true;
     result_text_ = "CONNECT (success)";
     log_.Write("ACTION", BodyNumber(), result_text_);
   }
@@ -88,7 +88,7 @@ void Controller::OnRetrieve(int, int) {
   RefreshFlashInfo();
   ReadResetCount();
   form_.SetEnabled(kSaveButton, true);
-  if (body_retrieved_) WriteBodyLog("Retrieved");
+  if (state_.body_retrieved) WriteBodyLog("Retrieved");
 }
 
 void Controller::QueryVersion() {

@@ -1,5 +1,7 @@
 #include "app/controller.h"
 
+#include "monitor/monitor_tick.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -28,9 +30,10 @@ Controller::Controller(UiPort& ui, Settings& settings, Clock& clock, ControllerO
       options_(std::move(options)),
       log_(ui, clock, options_.log_directory),
       site_(LoadSiteDefaults(settings)),
-      body_form_(form_, body_, ptts_, site_, suspend_count_),
+      body_form_(form_, body_, ptts_, site_, state_.suspend_count),
       link_(*this, clock),
-      connection_(settings, *this, link_, Connection::kReadTimeoutMs, options_.opener) {
+      connection_(settings, *this, link_, Connection::kReadTimeoutMs, options_.opener),
+      monitor_{ui, link_, connection_, clock, body_, body_form_, *this, state_} {
   // The form's controls are bound by id; text boxes hold no more than their field.
   body_form_.ApplyTextLimits();
   body_form_.SetActionLog([this](const std::string& text) { log_.Write("ACTION", BodyNumber(), text); });
@@ -46,11 +49,11 @@ Controller::Controller(UiPort& ui, Settings& settings, Clock& clock, ControllerO
   form_.SetChecked(kBtSet, false);
   for (int id : kFlashButtons) form_.SetEnabled(id, false);
 
-  monitor_paused_ = false;
-  ports_changed_ = true;
+  state_.paused = false;
+  state_.ports_changed = true;
   form_.SetText(kConnectButton, "Connect");
   form_.SetText(kPortStatus, "-- not connected --");
-  orientation_readings_[0] = orientation_readings_[1] = 0;
+  state_.orientation_vertical = state_.orientation_horizontal = 0;
 
   int baud = kDefaultBaud;
   if (auto stored = settings_.ReadNumber("Baudrate")) {
@@ -69,15 +72,15 @@ Controller::Controller(UiPort& ui, Settings& settings, Clock& clock, ControllerO
     settings_.WriteText("ComportIn", port);
   }
   connection_.SetStored(port, baud);
-  ports_changed_ = true;
+  state_.ports_changed = true;
 
   ui_.Post([this] { Startup(); });
 
   body_form_.SetGainLayout(baud != 19200);
-  body_retrieved_ = false;
+  state_.body_retrieved = false;
 
   timer_id_ = ui_.StartTimer(1000, [this] { Tick(); });
-  suspend_count_ = 0;
+  state_.suspend_count = 0;
 }
 
 Controller::~Controller() {
@@ -115,14 +118,10 @@ void Controller::ShowMessage(const std::string& text, const std::string& caption
   ui_.MessageBox(text, caption, icon);
 }
 
-void Controller::Tick() {
-  if (tick_busy_) return;
-  tick_busy_ = true;
-  if (ports_changed_) {
-    FillPortCombo();
-    ports_changed_ = false;
-  }
-  tick_busy_ = false;
+void Controller::Tick() { RunMonitorTick(monitor_); }
+
+void Controller::WriteActionLog(std::string_view key, std::uint16_t tag, std::string_view text) {
+  log_.Write(key, tag, text);
 }
 
 void Controller::FillPortCombo() {

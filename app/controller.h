@@ -16,6 +16,7 @@
 #include "config/ptt_list.h"
 #include "config/site_defaults.h"
 #include "flash/flash_info.h"
+#include "monitor/monitor_host.h"
 #include "link/connection.h"
 #include "link/link_ui.h"
 #include "link/tag_link.h"
@@ -46,7 +47,7 @@ struct ControllerOptions {
   Connection::Opener opener;
 };
 
-class Controller : public LinkUi {
+class Controller : public LinkUi, public MonitorHost {
  public:
   Controller(UiPort& ui, Settings& settings, Clock& clock, ControllerOptions options = {});
   ~Controller() override;
@@ -55,23 +56,27 @@ class Controller : public LinkUi {
 
   // Runs once from the event loop after the window is shown.
   void Startup();
-  void Dispatch(int id, int code);
+  void Dispatch(int id, int code) override;
   void Tick();
   // One pass of a pending download; true when it did work.
   bool DownloadStep();
-  void DevicesChanged() { ports_changed_ = true; }
+  void DevicesChanged() { state_.ports_changed = true; }
 
   // LinkUi
   void ShowStatus(std::string_view line) override;
   void ShowTraffic(const std::uint8_t* bytes, std::size_t count, bool sent) override;
   void SetPortStatus(std::string_view text) override;
 
+  // MonitorHost
+  void WriteActionLog(std::string_view key, std::uint16_t tag, std::string_view text) override;
+  void FillPortCombo() override;
+
   // Read-only views for the window and the tests.
-  int suspend_count() const { return suspend_count_; }
+  int suspend_count() const { return state_.suspend_count; }
   std::uint16_t firmware_version() const { return link_.FirmwareVersion(); }
   bool user_disconnected() const { return connection_.user_disconnected(); }
-  bool ports_changed() const { return ports_changed_; }
-  bool monitor_paused() const { return monitor_paused_; }
+  bool ports_changed() const { return state_.ports_changed; }
+  bool monitor_paused() const { return state_.paused; }
   const std::string& port() const { return connection_.port(); }
   int baud() const { return connection_.baud(); }
   const std::string& host_name() const { return log_.HostName(); }
@@ -81,7 +86,8 @@ class Controller : public LinkUi {
   BodyForm& body_form() { return body_form_; }
   const PttList& ptt_list() const { return ptts_; }
   const FlashLayout& flash_layout() const { return flash_; }
-  bool body_retrieved() const { return body_retrieved_; }
+  bool body_retrieved() const { return state_.body_retrieved; }
+  MonitorState& monitor_state() { return state_; }
   bool v66() const { return v66_; }
   bool cpr() const { return cpr_; }
   Connection& connection() { return connection_; }
@@ -95,7 +101,6 @@ class Controller : public LinkUi {
   static const CommandEntry kStageTwo[];
 
   bool RunFrom(const CommandEntry* table, int id, int code);
-  void FillPortCombo();
   bool DownloadPending() const;
   std::uint16_t BodyNumber() const;
   FormState CurrentFormState() const;
@@ -110,7 +115,7 @@ class Controller : public LinkUi {
   void WriteBodyLog(const char* event);
 
   // Handlers of the form's commands.
-  void OnPause(int id, int code);
+  void OnMonitorCommand(int id, int code);
   void OnClearForm(int id, int code);
   void OnConnectButton(int id, int code);
   void OnBaudButton(int id, int code);
@@ -128,22 +133,20 @@ class Controller : public LinkUi {
   SiteDefaults site_;
   PttList ptts_;
   BodyRecord body_;
-  int suspend_count_ = 0;  // declared before the form, which raises it
+  // The suspend count, the tick's flags and the calibrations' readings; declared
+  // before the form, which raises the count.
+  MonitorState state_;
   BodyForm body_form_;
   FlashLayout flash_;
   bool v66_ = false;
   bool cpr_ = false;
   TagLink link_;
   Connection connection_;
+  MonitorContext monitor_;
   std::vector<SerialPortEntry> listed_ports_;
 
-  bool ports_changed_ = true;
   std::string result_text_;
   int timer_id_ = 0;
-  bool tick_busy_ = false;
-  bool monitor_paused_ = false;
-  bool body_retrieved_ = false;
-  std::uint16_t orientation_readings_[2] = {0, 0};
 };
 
 }  // namespace morvane

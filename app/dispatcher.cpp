@@ -2,6 +2,7 @@
 // which run even during a download, then the tag and file commands, which wait.
 
 #include "app/controller.h"
+#include "monitor/monitor_commands.h"
 
 namespace morvane {
 
@@ -28,7 +29,7 @@ struct Controller::CommandEntry {
 
 // Form reactions the configuration layer does not handle itself.
 const Controller::CommandEntry Controller::kStageOne[] = {
-    {374, kClicked, &Controller::NotYetAvailable, 209},  // accelerometer calibration
+    {374, kClicked, &Controller::OnMonitorCommand, 209},  // accelerometer calibration
     {0, 0, nullptr},
 };
 
@@ -41,18 +42,18 @@ const Controller::CommandEntry Controller::kStageTwo[] = {
     {415, kClicked, &Controller::OnBaudButton},
     {416, kClicked, &Controller::OnBaudButton},
     {342, kSelChange, &Controller::OnPortChosen},
-    {181, kClicked, &Controller::OnPause},
-    {136, kClicked, &Controller::NotYetAvailable},  // thermistor tests
-    {332, kClicked, &Controller::NotYetAvailable},
-    {130, kClicked, &Controller::NotYetAvailable},
-    {303, kClicked, &Controller::NotYetAvailable},  // extra thermistor tests
-    {306, kClicked, &Controller::NotYetAvailable},
-    {307, kClicked, &Controller::NotYetAvailable},
-    {1016, kClicked, &Controller::NotYetAvailable},  // Set time
-    {372, kClicked, &Controller::NotYetAvailable},   // Set 0°
-    {171, kClicked, &Controller::NotYetAvailable},   // Set 90°
-    {329, kClicked, &Controller::NotYetAvailable},   // battery calibration
-    {353, kClicked, &Controller::NotYetAvailable},   // RN42
+    {181, kClicked, &Controller::OnMonitorCommand},
+    {136, kClicked, &Controller::OnMonitorCommand},
+    {332, kClicked, &Controller::OnMonitorCommand},
+    {130, kClicked, &Controller::OnMonitorCommand},
+    {303, kClicked, &Controller::OnMonitorCommand},
+    {306, kClicked, &Controller::OnMonitorCommand},
+    {307, kClicked, &Controller::OnMonitorCommand},
+    {1016, kClicked, &Controller::OnMonitorCommand},
+    {372, kClicked, &Controller::OnMonitorCommand},
+    {171, kClicked, &Controller::OnMonitorCommand},
+    {329, kClicked, &Controller::OnMonitorCommand},
+    {353, kClicked, &Controller::OnMonitorCommand},
     {404, kClicked, &Controller::NotYetAvailable},   // save buffers
     {414, kClicked, &Controller::NotYetAvailable},   // save debug text
     {433, kClicked, &Controller::NotYetAvailable},   // save TDR data
@@ -73,7 +74,7 @@ bool Controller::RunFrom(const CommandEntry* table, int id, int code) {
 }
 
 void Controller::Dispatch(int id, int code) {
-  Suspend suspend(suspend_count_);
+  Suspend suspend(state_.suspend_count);
   body_form_.BeforeCommand(id, code, CurrentFormState());
   if (body_form_.HandleCommand(id, code, CurrentFormState())) return;
   if (RunFrom(kStageOne, id, code)) return;
@@ -84,16 +85,13 @@ void Controller::Dispatch(int id, int code) {
 
 void Controller::NotYetAvailable(int, int) {}
 
-void Controller::OnPause(int, int) {
-  monitor_paused_ = !monitor_paused_;
-  form_.SetText(181, monitor_paused_ ? "Restart" : "Pause");
-  ShowStatus(monitor_paused_ ? "Monitoring paused" : "Monitoring restarted");
-}
+// Pause, the sensor tests and calibrations, the clock and the Bluetooth module.
+void Controller::OnMonitorCommand(int id, int code) { RunMonitorCommand(monitor_, id, code); }
 
 void Controller::OnClearForm(int, int) {
   form_.SetText(108, "");
   body_form_.ClearForm(static_cast<std::uint32_t>(connection_.baud()));
-  body_retrieved_ = false;
+  state_.body_retrieved = false;
 }
 
 void Controller::OnConnectButton(int, int) {

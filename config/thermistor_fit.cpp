@@ -14,9 +14,9 @@ constexpr double kSingular = 1e-07;
 // The pivot and singularity tests follow the tag workshop's long-standing
 // calculation, so that coefficients agree with those already in tags.
 bool InvertMatrix(const Matrix a, int m, Matrix inverse) {
-  Matrix w;
-  double scale[kMaxFitSize];
-  int perm[kMaxFitSize];
+  Matrix w{};
+  double scale[kMaxFitSize] = {};
+  int perm[kMaxFitSize] = {};
   for (int i = 0; i < m; ++i) {
     scale[i] = 0.0;
     for (int j = 0; j < m; ++j) {

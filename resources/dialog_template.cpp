@@ -1,5 +1,7 @@
 #include "resources/dialog_template.h"
 
+#include "resources/battery_dialog.h"
+
 namespace morvane {
 
 const char* ControlKindName(ControlKind kind) {
@@ -32,6 +34,7 @@ std::vector<PlacedControl> AllControls(const DialogTemplate& dialog) {
 
 const DialogTemplate* FindDialogTemplate(int id) {
   if (id == kMainFormId) return &MainFormTemplate();
+  if (id == kBatteryDialogId) return &BatteryDialogTemplate();
   return nullptr;
 }
 
