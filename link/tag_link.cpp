@@ -83,11 +83,17 @@ std::size_t TagLink::ReceiveReply(std::uint8_t* dest, std::size_t expected, bool
 }
 
 void TagLink::Resynchronise() {
+  // A device that never falls quiet (a babbling adapter, the wrong baud rate on
+  // a streaming instrument) must not hold the window: the drain gives up after
+  // a few seconds' worth of bytes at the line rates in use.
+  constexpr std::size_t kMostBytesDiscarded = 16384;
   std::uint8_t discard;
-  for (int quiet = 0; quiet < kQuietReadsToResync;) {
+  std::size_t discarded = 0;
+  for (int quiet = 0; quiet < kQuietReadsToResync && discarded < kMostBytesDiscarded;) {
     const long n = port_->Read(&discard, 1);
     if (n < 0) return;
     quiet = n == 0 ? quiet + 1 : 0;
+    discarded += static_cast<std::size_t>(n);
   }
 }
 

@@ -193,6 +193,21 @@ TEST(TagLinkIdleTest, IdleLimitCountsAllEmptyReadsNotConsecutiveOnes) {
   EXPECT_EQ(link.ReceiveReply(dest, 4, false, 2), 2u);
 }
 
+TEST(TagLinkBabbleTest, ADeviceThatNeverFallsQuietDoesNotHoldTheDrainForever) {
+  // Every read brings a byte: the checksum fails and the drain must still end.
+  testing::ScriptedPort port(std::vector<long>(100000, 1));
+  RecordingUi ui;
+  CountingClock clock;
+  TagLink link(ui, clock);
+  link.SetPort(&port);
+  std::uint8_t dest[8];
+  dest[0] = 0xAA;
+  EXPECT_EQ(link.ReceiveReply(dest, 2, true, 1), 0u);
+  EXPECT_EQ(dest[0], 0);
+  EXPECT_TRUE(ui.Saw("Checksum failed"));
+  EXPECT_LT(port.timeouts_seen.size(), 100000u);
+}
+
 TEST_F(TagLinkTest, LongestReplyComesInReadsOfAtMost1000Bytes) {
   Bytes data(2001);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
