@@ -177,14 +177,20 @@ void Decoder::WriteCtdLine(const CtdSample& sample, const CtdChannelSet& channel
   }
   const double salinity = PracticalSalinity(water, s.lagged_conductivity, temperature);
 
-  for (double pressure : {water, absolute, surface}) {
-    line += '\t';
-    AppendFixed(line, pressure, 2);
-  }
+  // Values of one raw count come from tables; they give the same texts.
+  ctd_pressure_texts_.Rescale(s.pressure_offset, s.pressure_gain);
+  ctd_temperature_texts_.Rescale(s.temperature_offset, s.temperature_gain);
+  ctd_conductivity_texts_.Rescale(s.conductivity_offset, s.conductivity_gain);
   line += '\t';
-  AppendFixed(line, temperature, 3);
+  AppendFixed(line, water, 2);
   line += '\t';
-  AppendFixed(line, conductivity, 4);
+  ctd_pressure_texts_.Append(line, sample.pressure);
+  line += '\t';
+  ctd_pressure_texts_.Append(line, s.surface_pressure_raw);
+  line += '\t';
+  ctd_temperature_texts_.Append(line, sample.temperature);
+  line += '\t';
+  ctd_conductivity_texts_.Append(line, sample.conductivity);
   line += '\t';
   AppendFixed(line, salinity, 4);
 
@@ -199,10 +205,13 @@ void Decoder::WriteCtdLine(const CtdSample& sample, const CtdChannelSet& channel
     }
   } else {
     for (int i = 0; i < channels.count; ++i) {
-      double value = channel(i);
-      if ((ctd_regime & 0x04) && i == s.ppfd_channel && sample.extra[i] == 0xFFF2) value = -14.0;
       line += '\t';
-      AppendFixed(line, value, 4);
+      if ((ctd_regime & 0x04) && i == s.ppfd_channel && sample.extra[i] == 0xFFF2) {
+        AppendFixed(line, -14.0, 4);
+      } else {
+        ctd_channel_texts_[i].Rescale(channels.offset[i], channels.gain[i]);
+        ctd_channel_texts_[i].Append(line, sample.extra[i]);
+      }
     }
   }
   line += '\n';

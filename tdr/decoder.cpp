@@ -15,6 +15,9 @@ Decoder::Decoder(ByteReader& reader, const DecoderOutputs& outputs, const Conver
                  const WarningCallback& warning)
     : reader_(reader), out_(outputs), names_(names), warning_(warning) {
   acc_buffer_.reserve(kAccBufferCapacity);
+  for (int i = 0; i < CtdChannelSet::kMaxChannels; ++i) {
+    ctd_channel_texts_.emplace_back(RawFormula::kLessOffsetScaled, 0, 1, 4);
+  }
 }
 
 void Decoder::Warn(std::string_view text) {

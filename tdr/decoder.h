@@ -175,9 +175,14 @@ class Decoder {
   std::vector<AccSample> acc_buffer_;
 
   TimeFormatter times_;
-  RawValueTexts depth_texts_{0.1, 0.0, 3};
-  RawValueTexts temperature_texts_{0.05, 273.15, 2};
-  RawValueTexts acc_texts_{1.0 / 256, 16, 4};
+  RawValueTexts depth_texts_{RawFormula::kScaledLessOffset, 0.1, 0.0, 3};
+  RawValueTexts temperature_texts_{RawFormula::kScaledLessOffset, 0.05, 273.15, 2};
+  RawValueTexts acc_texts_{RawFormula::kScaledLessOffset, 1.0 / 256, 16, 4};
+  // CTD lines: absolute and surface pressure share a table.
+  RawValueTexts ctd_pressure_texts_{RawFormula::kLessOffsetDivided, 600, 30, 2};
+  RawValueTexts ctd_temperature_texts_{RawFormula::kLessOffsetDivided, 8000, 1000, 3};
+  RawValueTexts ctd_conductivity_texts_{RawFormula::kLessOffsetDivided, 200, 800, 4};
+  std::vector<RawValueTexts> ctd_channel_texts_;  // one per extra channel
 };
 
 }  // namespace morvane::tdr

@@ -1,5 +1,6 @@
 #include "tdr/number_text.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -23,21 +24,18 @@ std::string FormatText(const char* format, ...) {
   return long_text;
 }
 
-void RawValueTexts::Rescale(double scale, double offset) {
-  // Compare the bits: a NaN scale must not make every call start a new table.
-  if (std::memcmp(&scale, &scale_, sizeof scale) == 0 &&
-      std::memcmp(&offset, &offset_, sizeof offset) == 0) {
-    return;
-  }
-  scale_ = scale;
-  offset_ = offset;
-  entries_.reset();
+void RawValueTexts::Rescale(double a, double b) {
+  // Compare the bits: a NaN parameter must not make every call start a new table.
+  if (std::memcmp(&a, &a_, sizeof a) == 0 && std::memcmp(&b, &b_, sizeof b) == 0) return;
+  a_ = a;
+  b_ = b;
+  if (entries_) std::fill_n(entries_.get(), kEntries, Entry{});
 }
 
 void RawValueTexts::Make(LineBuffer& out, std::uint16_t raw) {
   LineBuffer& text = out;
   const std::size_t start = text.size();
-  AppendFixed(text, raw * scale_ - offset_, precision_);
+  AppendFixed(text, Value(raw), precision_);
   const std::size_t length = text.size() - start;
   Entry& entry = entries_[raw % kEntries];
   if (length > 0 && length < sizeof entry.text) {  // longer texts are made each time

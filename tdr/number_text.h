@@ -3,6 +3,7 @@
 // of parsing a format string for every field of every line.
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -73,9 +74,35 @@ class OwnedLine : public LineBuffer {
   std::unique_ptr<char[]> storage_;
 };
 
-// printf("%.*f", precision, value): the C++ library guarantees the same text.
+// printf("%.*f", precision, value). Values of up to four decimals whose scaled
+// value is clear of a rounding tie are written from one multiplication: its error
+// (at most half a unit in the last place, below 5e-7 under 2^32) cannot move them
+// across the tie. All others go to the C++ library, which guarantees printf's text.
 inline void AppendFixed(LineBuffer& out, double value, int precision) {
   if (out.room() < LineBuffer::kNumberRoom) return;
+  static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
+  static constexpr std::uint32_t kUnits[] = {1, 10, 100, 1000, 10000};
+  if (precision >= 1 && precision <= 4) {
+    const double scaled = std::fabs(value) * kScale[precision];
+    if (scaled < 4294967296.0) {  // false for NaN and infinity too
+      const double whole = std::floor(scaled);
+      const double fraction = scaled - whole;  // exact
+      if (std::fabs(fraction - 0.5) > 1e-6) {
+        const std::uint64_t units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+        char* p = out.end();
+        if (std::signbit(value)) *p++ = '-';
+        p = std::to_chars(p, p + 24, units / kUnits[precision]).ptr;
+        *p++ = '.';
+        std::uint32_t decimals = static_cast<std::uint32_t>(units % kUnits[precision]);
+        for (int i = precision - 1; i >= 0; --i) {
+          p[i] = static_cast<char>('0' + decimals % 10);
+          decimals /= 10;
+        }
+        out.advance(static_cast<std::size_t>(p + precision - out.end()));
+        return;
+      }
+    }
+  }
   auto result =
       std::to_chars(out.end(), out.end() + out.room(), value, std::chars_format::fixed, precision);
   out.advance(static_cast<std::size_t>(result.ptr - out.end()));
@@ -106,16 +133,33 @@ inline void AppendHex4(LineBuffer& out, unsigned value) {
   out.append(text, n);
 }
 
+// How a value is computed from a raw count, with the two parameters a and b,
+// in the order of operations that gives the decoder's exact results.
+enum class RawFormula {
+  kScaledLessOffset,   // raw x a - b
+  kLessOffsetDivided,  // (raw - a) / b
+  kLessOffsetScaled,   // (raw - a) x b
+};
+
 // Texts of a value computed from a raw 16-bit count, kept once made: the same
 // counts recur line after line. A small direct-mapped table, so that it stays
 // in the processor's cache.
 class RawValueTexts {
  public:
-  // Text of raw x scale - offset with `precision` decimals.
-  RawValueTexts(double scale, double offset, int precision)
-      : scale_(scale), offset_(offset), precision_(precision) {}
-  // Starts a new table when the scale or offset changes.
-  void Rescale(double scale, double offset);
+  RawValueTexts(RawFormula formula, double a, double b, int precision)
+      : formula_(formula), a_(a), b_(b), precision_(precision) {}
+  // Starts a new table when a parameter changes.
+  void Rescale(double a, double b);
+  double Value(std::uint16_t raw) const {
+    switch (formula_) {
+      case RawFormula::kScaledLessOffset:
+        return raw * a_ - b_;
+      case RawFormula::kLessOffsetDivided:
+        return (raw - a_) / b_;
+      default:
+        return (raw - a_) * b_;
+    }
+  }
   void Append(LineBuffer& out, std::uint16_t raw) {
     if (!entries_) entries_ = std::make_unique<Entry[]>(kEntries);
     const Entry& entry = entries_[raw % kEntries];
@@ -131,7 +175,8 @@ class RawValueTexts {
   static constexpr std::size_t kEntries = 4096;
   void Make(LineBuffer& out, std::uint16_t raw);
 
-  double scale_, offset_;
+  RawFormula formula_;
+  double a_, b_;
   int precision_;
   struct Entry {
     char text[13];

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <ctime>
+#include <limits>
 #include <random>
 
 #include "decode_helper.h"
@@ -175,6 +178,52 @@ TEST(TimeText, LeavesTheProcessTimeZoneAlone) {
   EXPECT_STREQ(getenv("TZ"), "America/New_York");
   unsetenv("TZ");
   tzset();
+}
+
+TEST(NumberText, FixedDecimalsMatchPrintf) {
+  std::mt19937_64 random(5);
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.5,
+                                1.5,
+                                2.5,
+                                -2.5,
+                                0.125,
+                                0.0625,
+                                1e-9,
+                                -1e-9,
+                                4294967295.5,
+                                4294967296.5,
+                                1e300,
+                                -1e300,
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN(),
+                                -std::numeric_limits<double>::quiet_NaN(),
+                                35.16985,
+                                12.250000000000028};
+  for (int i = 0; i < 200000; ++i) {
+    const int decimals = 1 + static_cast<int>(random() % 4);
+    const double unit = std::pow(10.0, -decimals);
+    const double magnitude = std::pow(10.0, static_cast<double>(random() % 14) - 4);
+    double v = (static_cast<double>(random() % 2000001) - 1000000.0) / 1000000.0 * magnitude;
+    if (i % 3 == 0) {  // on or next to a rounding tie
+      v = (std::round(v / unit) + 0.5) * unit;
+      v = std::nextafter(v, (i % 2) ? 1e300 : -1e300);
+      if (i % 9 == 0) v = (std::round(v / unit) + 0.5) * unit;
+    }
+    values.push_back(v);
+  }
+  auto line = std::make_unique<OwnedLine>();
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    for (int decimals = 1; decimals <= 4; ++decimals) {
+      char expected[400];
+      std::snprintf(expected, sizeof expected, "%.*f", decimals, values[i]);
+      line->clear();
+      AppendFixed(*line, values[i], decimals);
+      ASSERT_EQ(line->str(), expected) << values[i] << " with " << decimals;
+    }
+  }
 }
 
 TEST(ByteReader, ReportsProgressOnlyOnMultiplesOf1024) {
