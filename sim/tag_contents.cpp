@@ -139,10 +139,14 @@ std::string DebugText(std::mt19937& random) {
         std::snprintf(line, sizeof line, "LOG: battery %.2fV\n", 3.95 + 0.05 * jitter(random));
         break;
       case 2:
-        std::snprintf(line, sizeof line, "GPS: %d sats\n", 5 + i % 7);
+        // The firmware's own case varies between versions.
+        std::snprintf(line, sizeof line, i % 12 == 2 ? "GPS: %d sats\n" : "gps:\t%d sats\n",
+                      5 + i % 7);
         break;
       case 4:
-        std::snprintf(line, sizeof line, "2026/12/12 %02d:%02d:00 fix %d sats\n", hour, minute,
+        // A dated fix line, in the form the debug splitter files with the
+        // GPS lines (a year of the 2010s).
+        std::snprintf(line, sizeof line, "2019/12/12 %02d:%02d:00 fix %d sats\n", hour, minute,
                       4 + i % 5);
         break;
       default:

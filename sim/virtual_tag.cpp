@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "sim/tag_session.h"
 
@@ -262,7 +263,13 @@ void VirtualTag::Run() {
       std::lock_guard lock(mutex_);
       if (waiters[0].revents & POLLIN) {
         const ssize_t got = read(master_fd_, buffer, sizeof buffer);
-        if (got > 0) s.session.Receive(buffer, static_cast<std::size_t>(got), SteadyMs());
+        if (got > 0) {
+          // The pseudo-terminal hands over a command at once; a tag's UART
+          // has it only after the line has carried every character.
+          if (s.baud > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(got * 10'000'000LL / s.baud));
+          s.session.Receive(buffer, static_cast<std::size_t>(got), SteadyMs());
+        }
       }
       reply = s.session.Process(SteadyMs());
       if (const int baud = s.session.TakeBaudChange(); baud > 0 && s.baud > 0) s.baud = baud;
