@@ -31,6 +31,12 @@ void Usage(FILE* out) {
       "  --late-ms MS        how late (default 800)\n"
       "  --vanish-after N    the device disappears after sending N bytes\n"
       "  --gps-ms MIN,MAX    GPS snapshot processing time (default 3000,7000)\n"
+      "  --gps-start A       answer to a snapshot request: started (default), busy,\n"
+      "                      fastloc (a Fastloc error) or garbled\n"
+      "  --gps-fastloc-error the receiver fails while it processes a snapshot\n"
+      "  --gps-satellites N  satellites in every result (default 4 to 9 at random)\n"
+      "  --gps-result-bytes N  send only the first N bytes of the 144-byte result\n"
+      "  --ctd-fail          the CTD refuses every reading\n"
       "  --strict-baud       garble replies when the program's line is set to another rate\n"
       "  --no-rn42 --no-gps --no-ctd   leave out the Bluetooth module, GPS or CTD\n",
       out);
@@ -72,6 +78,14 @@ int main(int argc, char** argv) {
       options.tag.ctd = false;
       continue;
     }
+    if (arg == "--gps-fastloc-error") {
+      options.tag.gps_processing_error = true;
+      continue;
+    }
+    if (arg == "--ctd-fail") {
+      options.tag.ctd_reading_fails = true;
+      continue;
+    }
     if (i + 1 >= argc) {
       std::fprintf(stderr, "morvane-tagsim: %s needs a value\n", arg.c_str());
       Usage(stderr);
@@ -111,6 +125,18 @@ int main(int argc, char** argv) {
       ok = std::sscanf(value, "%u,%u", &low, &high) == 2 && low <= high;
       options.tag.gps_min_ms = low;
       options.tag.gps_max_ms = high;
+    } else if (arg == "--gps-start") {
+      using Start = morvane::sim::TagConfig::GpsStart;
+      const std::string answer = value;
+      ok = answer == "started" || answer == "busy" || answer == "fastloc" || answer == "garbled";
+      options.tag.gps_start = answer == "busy"      ? Start::kBusy
+                              : answer == "fastloc" ? Start::kFastlocError
+                              : answer == "garbled" ? Start::kGarbled
+                                                    : Start::kStarted;
+    } else if (arg == "--gps-satellites" && (ok = ParseNumber(value, 0, 255, &number))) {
+      options.tag.gps_satellites = static_cast<int>(number);
+    } else if (arg == "--gps-result-bytes" && (ok = ParseNumber(value, 0, 144, &number))) {
+      options.tag.gps_result_bytes = static_cast<unsigned>(number);
     } else if (ok) {
       std::fprintf(stderr, "morvane-tagsim: unknown option %s\n", arg.c_str());
       Usage(stderr);

@@ -16,6 +16,19 @@ struct TagConfig {
   bool ctd = true;
   // How long a GPS snapshot takes to process, in milliseconds (picked in range).
   unsigned gps_min_ms = 3000, gps_max_ms = 7000;
+  // How the GPS answers a snapshot request: started, I2C bus busy, a Fastloc
+  // error, or a byte that means nothing (a fault between tag and receiver).
+  enum class GpsStart { kStarted, kBusy, kFastlocError, kGarbled };
+  GpsStart gps_start = GpsStart::kStarted;
+  // The receiver fails while it processes a snapshot (Fastloc error).
+  bool gps_processing_error = false;
+  // Satellites in each result; -1 for 4 to 9 at random. More than 12 claims
+  // more records than the result has room for.
+  int gps_satellites = -1;
+  // Bytes of the 144-byte result that are sent (a result cut short).
+  unsigned gps_result_bytes = 144;
+  // The CTD refuses every reading ("*" reply).
+  bool ctd_reading_fails = false;
 };
 
 struct FaultPlan {

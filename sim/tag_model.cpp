@@ -461,6 +461,7 @@ int TagModel::CtdChannel(std::uint8_t code) const {
 
 Bytes TagModel::CtdReading(const std::uint8_t* payload) {
   if (!config_.ctd) return Checked(Bytes{'*', 'N', 'o', ' ', 'C', 'T', 'D'});
+  if (config_.ctd_reading_fails) return Checked(Bytes{'*', 'F', 'a', 'i', 'l'});
   ctd_awake_ = true;
   const std::uint8_t mask = payload[0];
   const bool calibrated = payload[1] != 0;
@@ -522,6 +523,16 @@ Bytes TagModel::GpsOff(const std::uint8_t*) {
 Bytes TagModel::GpsSnapshot(const std::uint8_t* payload) {
   if (!config_.gps) return Checked({kGpsError});
   if (!gps_powered_) return Checked({kGpsNoAnswer});
+  switch (config_.gps_start) {
+    case TagConfig::GpsStart::kBusy:
+      return Checked({kGpsBusy});
+    case TagConfig::GpsStart::kFastlocError:
+      return Checked({kGpsError});
+    case TagConfig::GpsStart::kGarbled:
+      return Checked({0x5A});
+    case TagConfig::GpsStart::kStarted:
+      break;
+  }
   gps_mode_ = payload[0];
   gps_busy_ = true;
   const unsigned low = config_.gps_min_ms, high = std::max(config_.gps_min_ms, config_.gps_max_ms);
@@ -533,6 +544,7 @@ Bytes TagModel::GpsResult(const std::uint8_t*) {
   if (!gps_busy_) return Checked({kGpsNoAnswer});
   if (Seconds() < gps_ready_at_) return Checked({kGpsBusy});
   gps_busy_ = false;
+  if (config_.gps_processing_error) return Checked({kGpsError});
 
   Bytes result(kGpsResultSize, 0);
   const std::int64_t ms = SystemMs() + clock_offset_ms_;
@@ -547,13 +559,16 @@ Bytes TagModel::GpsResult(const std::uint8_t*) {
   result[6] = static_cast<std::uint8_t>(std::max(0, t.tm_year + 1900 - 2012));
   result[12] = static_cast<std::uint8_t>(std::lround(24 + Noise(1)));
   result[13] = 17;
-  const int satellites = std::uniform_int_distribution<int>(4, 9)(random_);
+  const int satellites = config_.gps_satellites >= 0
+                             ? std::min(config_.gps_satellites, 255)
+                             : std::uniform_int_distribution<int>(4, 9)(random_);
   result[14] = static_cast<std::uint8_t>(satellites);
   result[15] = gps_mode_;
   std::vector<int> numbers(32);
   for (int i = 0; i < 32; ++i) numbers[i] = i + 1;
   std::shuffle(numbers.begin(), numbers.end(), random_);
-  for (int i = 0; i < satellites; ++i) {
+  // The result has room for 12 records, whatever the count says.
+  for (int i = 0; i < std::min(satellites, 12); ++i) {
     std::uint8_t* record = &result[16 + 10 * i];
     record[0] = static_cast<std::uint8_t>(numbers[i]);
     PutU16(record + 2,
@@ -568,6 +583,7 @@ Bytes TagModel::GpsResult(const std::uint8_t*) {
   PutU16(&result[138], static_cast<std::uint16_t>(std::lround(300 + Noise(20))));
   PutU16(&result[140], static_cast<std::uint16_t>(std::lround(452 + Noise(10))));
 
+  result.resize(std::min<std::size_t>(result.size(), config_.gps_result_bytes));
   Bytes reply = Checked({kGpsReady});
   const Bytes body = Checked(std::move(result));
   reply.insert(reply.end(), body.begin(), body.end());
