@@ -1,6 +1,9 @@
 #include "resources/dialog_template.h"
 
 #include "resources/battery_dialog.h"
+#include "resources/ctd_dialog.h"
+#include "resources/gps_dialog.h"
+#include "resources/progress_dialogs.h"
 
 namespace morvane {
 
@@ -35,6 +38,10 @@ std::vector<PlacedControl> AllControls(const DialogTemplate& dialog) {
 const DialogTemplate* FindDialogTemplate(int id) {
   if (id == kMainFormId) return &MainFormTemplate();
   if (id == kBatteryDialogId) return &BatteryDialogTemplate();
+  if (id == kTdrProgressDialogId) return &TdrProgressDialogTemplate();
+  if (id == kDownloadProgressDialogId) return &DownloadProgressDialogTemplate();
+  if (id == kGpsDialogId) return &GpsDialogTemplate();
+  if (id == kCtdDialogId) return &CtdDialogTemplate();
   return nullptr;
 }
 
