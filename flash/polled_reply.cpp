@@ -13,6 +13,9 @@ namespace {
 // Silent read time-outs in a row that end the wait for a quiet line after a
 // bad checksum.
 constexpr int kQuietWindowsToResync = 10;
+// A line that never falls quiet is given up on after this much, as the tag
+// link does, and the request goes out again.
+constexpr std::size_t kMostBytesDiscarded = 16384;
 
 }  // namespace
 
@@ -71,6 +74,8 @@ bool PolledReply::Poll(int wait_ms) {
       phase_ = Phase::kFinished;
     } else if (n > 0) {
       last_byte_ms_ = clock_.SteadyMs();
+      discarded_ += static_cast<std::size_t>(n);
+      if (discarded_ >= kMostBytesDiscarded) phase_ = Phase::kFinished;
     } else if (clock_.SteadyMs() >= quiet_ends) {
       phase_ = Phase::kFinished;
     }
@@ -88,6 +93,7 @@ void PolledReply::Conclude() {
     if (!(got_ == 1 && bytes_[0] == 0)) {
       phase_ = Phase::kResynchronising;
       last_byte_ms_ = clock_.SteadyMs();
+      discarded_ = 0;
     }
     return;
   }

@@ -49,6 +49,7 @@ class PolledReply {
   std::size_t length_ = 0;
   bool read_failed_ = false;
   std::uint64_t last_byte_ms_ = 0;  // or when the wait began
+  std::size_t discarded_ = 0;       // while resynchronising
 };
 
 }  // namespace morvane
