@@ -259,7 +259,7 @@ bool FlashDownloads::DownloadStep() {
         // The tag expects to hear the monitor's question now and then; its
         // answer is of no use here.
         link_.SendCommand(kSnapshotCommand);
-        reply_.Begin(link_.Port(), kSnapshotLength);
+        reply_.Begin(link_, kSnapshotLength);
         phase_ = Phase::kSnapshot;
         return true;
       }
@@ -279,7 +279,7 @@ void FlashDownloads::SendBlockRequest() {
   PutBigEndian(payload + 4, block_length_, 2);
   link_.SendCommand(kFlashBlockCommand, payload, sizeof payload);
   ++block_requests_;
-  reply_.Begin(link_.Port(), block_length_);
+  reply_.Begin(link_, block_length_);
   phase_ = Phase::kBlock;
 }
 

@@ -4,6 +4,7 @@
 
 #include "flash/download_host.h"
 #include "link/frame_checksum.h"
+#include "link/tag_link.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
 
@@ -19,15 +20,20 @@ constexpr std::size_t kMostBytesDiscarded = 16384;
 
 }  // namespace
 
-void PolledReply::Begin(SerialPort* port, std::size_t expected) {
-  port_ = port;
+void PolledReply::Begin(TagLink& link, std::size_t expected) {
+  link_ = &link;
+  port_ = link.Port();
   wanted_ = expected + 1;
   bytes_.assign(wanted_, 0);
   got_ = 0;
   length_ = 0;
   read_failed_ = false;
   last_byte_ms_ = clock_.SteadyMs();
-  phase_ = port_ ? Phase::kReceiving : Phase::kFinished;
+  phase_ = Phase::kReceiving;
+  if (!port_) {
+    read_failed_ = true;
+    phase_ = Phase::kFinished;
+  }
 }
 
 int PolledReply::IdleWindowMs() const {
@@ -43,6 +49,11 @@ long PolledReply::Read(std::uint8_t* into, std::size_t capacity, int wait_ms) {
 }
 
 bool PolledReply::Poll(int wait_ms) {
+  // A port closed or replaced between two steps is not touched again.
+  if (phase_ != Phase::kFinished && link_->Port() != port_) {
+    read_failed_ = true;
+    phase_ = Phase::kFinished;
+  }
   if (phase_ == Phase::kReceiving) {
     const std::uint64_t idle_ends = last_byte_ms_ + static_cast<std::uint64_t>(IdleWindowMs());
     const std::uint64_t now = clock_.SteadyMs();

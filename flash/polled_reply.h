@@ -14,13 +14,15 @@ namespace morvane {
 class Clock;
 class DownloadHost;
 class SerialPort;
+class TagLink;
 
 class PolledReply {
  public:
   PolledReply(Clock& clock, DownloadHost& host) : clock_(clock), host_(host) {}
 
-  // The command has just been sent; `expected` data bytes and a checksum follow.
-  void Begin(SerialPort* port, std::size_t expected);
+  // The command has just been sent over `link`; `expected` data bytes and a
+  // checksum follow.
+  void Begin(TagLink& link, std::size_t expected);
   // Takes what has arrived, waiting at most `wait_ms` for it. True once the
   // reply is finished (complete, cut short, failed or resynchronised).
   bool Poll(int wait_ms);
@@ -29,7 +31,8 @@ class PolledReply {
   // Data bytes delivered; 0 on silence, a read failure or a bad checksum.
   std::size_t length() const { return length_; }
   const std::uint8_t* data() const { return bytes_.data(); }
-  // The port failed (the device went away) rather than staying silent.
+  // The port failed (the device went away) or was closed, rather than
+  // staying silent.
   bool read_failed() const { return read_failed_; }
 
  private:
@@ -41,6 +44,7 @@ class PolledReply {
 
   Clock& clock_;
   DownloadHost& host_;
+  TagLink* link_ = nullptr;
   SerialPort* port_ = nullptr;
   Phase phase_ = Phase::kFinished;
   std::vector<std::uint8_t> bytes_;

@@ -259,6 +259,25 @@ TEST(FlashDownload, ADeviceThatFailsIsRetriedWithoutSpinningUntilCancel) {
   EXPECT_EQ(d.ui.messages.back().caption, "Flash download abandoned");
 }
 
+TEST(FlashDownload, APortClosedUnderARunningDownloadIsLeftAlone) {
+  ScriptedDownload d;
+  d.tag->flash = Pattern(16384);
+  d.host.query = [] {
+    FlashMap map = SmallMap();
+    map.debug.used = 3000;
+    return map;
+  };
+  d.ui.save_answers.push_back(d.dir / "512_debug.txt");
+  d.downloads.RunCommand(414);
+  d.RunUntil(256);
+  d.downloads.DownloadStep();     // the next request is out
+  d.connection.UserDisconnect();  // and its port is gone
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(d.downloads.DownloadStep());
+  EXPECT_EQ(d.downloads.job().bytes_done, 256u);
+  d.downloads.Cancel();
+  EXPECT_EQ(d.ui.messages.front().caption, "Flash download abandoned");
+}
+
 TEST(FlashDownload, ProgressShowsTheShareTheKilobytesAndTheTimeLeft) {
   ScriptedDownload d;
   d.tag->flash = Pattern(16384);
