@@ -38,6 +38,21 @@ void Usage(FILE* out) {
       "  --gps-result-bytes N  send only the first N bytes of the 144-byte result\n"
       "  --ctd-fail          the CTD refuses every reading\n"
       "  --strict-baud       garble replies when the program's line is set to another rate\n"
+      "  --accel-zero X,Y,Z  raw accelerometer zeros in counts (default 4101,4092,4099)\n"
+      "  --accel-scale X,Y,Z raw accelerometer counts per g (default 258,254,257)\n"
+      "  --accel-noise N     noise on accelerometer and orientation readings, counts (0.5)\n"
+      "  --angle DEG         the tag's long axis above the horizontal (default 0, flat)\n"
+      "  --thermistor-ohms R reference resistor fitted to both thermistor channels\n"
+      "                      (default 0: 2740, 4220, 6180 in turn after each pause)\n"
+      "  --thermistor-noise R  noise on thermistor readings in ohms (default 0.6)\n"
+      "  --thermistor-fail-after N  thermistor readings fall silent after N\n"
+      "  --rn42-fail-step N  the Bluetooth module fails step N (1 $$$, 2 SU, 3 R,1) with ERR\n"
+      "  --rn42-fail-silent  ... or with no answer at all\n"
+      "  --clock-offset S    the tag's clock starts S seconds from UTC\n"
+      "  --snapshot-bytes N  snapshot length (default: by firmware, 20 to 32)\n"
+      "  --no-extra          no extra thermistor/conductivity channel\n"
+      "  --extra-invalid     extra-channel readings are flagged invalid\n"
+      "  --extra-interval-ms MS  a new extra-channel reading this often (default 5000)\n"
       "  --no-rn42 --no-gps --no-ctd   leave out the Bluetooth module, GPS or CTD\n",
       out);
 }
@@ -84,6 +99,18 @@ int main(int argc, char** argv) {
     }
     if (arg == "--ctd-fail") {
       options.tag.ctd_reading_fails = true;
+      continue;
+    }
+    if (arg == "--rn42-fail-silent") {
+      options.tag.rn42_fail_silent = true;
+      continue;
+    }
+    if (arg == "--no-extra") {
+      options.tag.extra_channel = false;
+      continue;
+    }
+    if (arg == "--extra-invalid") {
+      options.tag.extra_invalid = true;
       continue;
     }
     if (i + 1 >= argc) {
@@ -137,6 +164,30 @@ int main(int argc, char** argv) {
       options.tag.gps_satellites = static_cast<int>(number);
     } else if (arg == "--gps-result-bytes" && (ok = ParseNumber(value, 0, 144, &number))) {
       options.tag.gps_result_bytes = static_cast<unsigned>(number);
+    } else if (arg == "--accel-zero" || arg == "--accel-scale") {
+      auto& axes = arg == "--accel-zero" ? options.tag.accel_zero : options.tag.accel_scale;
+      char tail = 0;
+      ok = std::sscanf(value, "%lf,%lf,%lf%c", &axes[0], &axes[1], &axes[2], &tail) == 3;
+      for (const double axis : axes)
+        ok = ok && axis >= (arg == "--accel-zero" ? 0 : 1) && axis <= 65535;
+    } else if (arg == "--accel-noise") {
+      ok = ParseNumber(value, 0, 1000, &options.tag.accel_noise);
+    } else if (arg == "--angle") {
+      ok = ParseNumber(value, -360, 360, &options.tag.angle_degrees);
+    } else if (arg == "--thermistor-ohms" && (ok = ParseNumber(value, 0, 60000, &number))) {
+      options.tag.fitted_ohms = {number, number};
+    } else if (arg == "--thermistor-noise") {
+      ok = ParseNumber(value, 0, 1000, &options.tag.thermistor_noise);
+    } else if (arg == "--thermistor-fail-after" && (ok = ParseNumber(value, 0, 1e15, &number))) {
+      options.tag.thermistor_fail_after = static_cast<long long>(number);
+    } else if (arg == "--rn42-fail-step" && (ok = ParseNumber(value, 0, 3, &number))) {
+      options.tag.rn42_fail_step = static_cast<int>(number);
+    } else if (arg == "--clock-offset") {
+      ok = ParseNumber(value, -1e9, 1e9, &options.tag.clock_offset_s);
+    } else if (arg == "--snapshot-bytes" && (ok = ParseNumber(value, 1, 32, &number))) {
+      options.tag.snapshot_bytes = static_cast<unsigned>(number);
+    } else if (arg == "--extra-interval-ms" && (ok = ParseNumber(value, 0, 3600000, &number))) {
+      options.tag.extra_interval_ms = static_cast<unsigned>(number);
     } else if (ok) {
       std::fprintf(stderr, "morvane-tagsim: unknown option %s\n", arg.c_str());
       Usage(stderr);

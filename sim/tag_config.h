@@ -1,6 +1,7 @@
 #pragma once
 // What kind of tag the virtual tag plays, and the faults it injects.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,40 @@ struct TagConfig {
   unsigned gps_result_bytes = 144;
   // The CTD refuses every reading ("*" reply).
   bool ctd_reading_fails = false;
+
+  // ---- The bench: how the tag lies and what is fitted to it.
+  // Raw accelerometer of the six-position calibration (0xB4): zero and counts
+  // per g of each axis. Near the fit's starting point (4096, 256), as a real
+  // sensor is, so that the fit converges.
+  std::array<double, 3> accel_zero{4101, 4092, 4099};
+  std::array<double, 3> accel_scale{258, 254, 257};
+  // Noise on every accelerometer and orientation reading, in counts (+/-).
+  double accel_noise = 0.5;
+  // Angle of the tag's long axis above the horizontal, in degrees: 0 lying
+  // flat, 90 standing on end. The live accelerometer, the tilt and the
+  // orientation sensor follow it.
+  double angle_degrees = 0;
+  // Reference resistor fitted in place of the main and the extra thermistor,
+  // in ohms; 0 for the next of 2740, 4220 and 6180 after each pause in the
+  // readings, as a technician works through them.
+  std::array<double, 2> fitted_ohms{0, 0};
+  double thermistor_noise = 0.6;  // ohms, +/-
+  // The thermistor channels fall silent after this many readings; -1 never.
+  long long thermistor_fail_after = -1;
+  // The Bluetooth module step that fails (1 "$$$", 2 "SU,..", 3 "R,1"; 0 none):
+  // answered "ERR", or not at all when silent.
+  int rn42_fail_step = 0;
+  bool rn42_fail_silent = false;
+  // How far the tag's clock is from UTC at start, in seconds.
+  double clock_offset_s = 0;
+  // Payload bytes of the snapshot; 0 for the firmware generation's own length.
+  unsigned snapshot_bytes = 0;
+  // The extra thermistor and conductivity channel: fitted or not (a tag
+  // without it answers the poll with 0xFF), a new reading this often, and
+  // readings flagged invalid.
+  bool extra_channel = true;
+  unsigned extra_interval_ms = 5000;
+  bool extra_invalid = false;
 };
 
 struct FaultPlan {

@@ -27,6 +27,8 @@ constexpr std::uint8_t kGpsNoAnswer = 0x00;
 constexpr std::size_t kGpsResultSize = 144;
 
 constexpr double kReferenceOhms[3] = {2740, 4220, 6180};
+constexpr std::uint8_t kRawAccelerometer = 0xB4;
+constexpr double kPi = 3.14159265358979323846;
 
 std::uint8_t Bcd(unsigned value) {
   value = std::min(value, 99u);
@@ -115,6 +117,8 @@ TagModel::TagModel(TagConfig config)
       random_(config_.seed),
       started_(std::chrono::steady_clock::now()),
       body_(DefaultBody()) {
+  clock_offset_ms_ = std::llround(config_.clock_offset_s * 1000);
+  calibration_gravity_ = RestingGravity();
   version_text_ = config_.version_text.empty()
                       ? "Pelarn v" + std::to_string(config_.firmware_version)
                       : config_.version_text;
@@ -137,6 +141,22 @@ const TagCommand* TagModel::Find(std::uint8_t code) const {
       return &command;
   }
   return nullptr;
+}
+
+void TagModel::set_body_number(std::uint16_t number) {
+  PutU16(body_.data() + 6, number);
+}
+
+// The snapshot grew with the tag: clock, sensors and wet/dry first; then body
+// number, odometer and battery; then the firmware version; then the light
+// sensor, 32 bits wide until 149 made it 16 and 153 put the sensor's
+// temperature in the freed bytes.
+std::size_t TagModel::SnapshotLength(std::uint16_t firmware) {
+  if (firmware < 16) return 20;
+  if (firmware < 40) return 26;
+  if (firmware < 100) return 28;
+  if (firmware >= 149 && firmware < 153) return 30;
+  return 32;
 }
 
 bool TagModel::LoadBody(const std::string& path) {
@@ -172,6 +192,7 @@ double TagModel::Seconds() const {
 }
 
 double TagModel::Noise(double amplitude) {
+  if (!(amplitude > 0)) return 0;
   return std::uniform_real_distribution<double>(-amplitude, amplitude)(random_);
 }
 
@@ -261,25 +282,45 @@ Bytes TagModel::SetClock(const std::uint8_t* payload) {
 
 // ---- sensors
 
+// Gravity in the tag's axes, in g, as it lies at its angle: x along the long
+// axis (pointing down as the nose rises), z out of its face.
+std::array<double, 3> TagModel::RestingGravity() const {
+  const double angle = config_.angle_degrees * kPi / 180;
+  return {-std::sin(angle), 0, std::cos(angle)};
+}
+
 Bytes TagModel::Orientation(const std::uint8_t*) {
-  // The technician turns the tag between readings: upright, then on its side.
-  const double raw = (orientation_reads_++ % 2 == 0 ? 3000.0 : 1000.0) + Noise(3);
+  // 1000 counts lying flat, 3000 standing on end: linear in the sine of the angle.
+  const double raw = 1000 + 2000 * std::sin(config_.angle_degrees * kPi / 180) +
+                     Noise(config_.accel_noise);
   Bytes reply(2);
-  PutU16(reply.data(), static_cast<std::uint16_t>(std::lround(raw)));
+  PutU16(reply.data(), static_cast<std::uint16_t>(std::clamp(std::lround(raw), 0L, 65535L)));
   return Checked(reply);
 }
 
 Bytes TagModel::AccelerometerCalibration(const std::uint8_t*) {
-  // Each position is read twice; then the technician turns the tag to the next
-  // of the six faces.
-  static constexpr int kGravity[6][3] = {{0, 0, 1},  {0, 0, -1}, {1, 0, 0},
-                                         {-1, 0, 0}, {0, 1, 0},  {0, -1, 0}};
-  const int position = static_cast<int>(accelerometer_reads_++ / 2 % 6);
-  static constexpr double kZero[3] = {2051, 2043, 2048}, kPerG[3] = {1019, 1027, 1024};
+  // The technician turns the tag through six faces, and each is read twice:
+  // the first answer still holds the reading from before the turn, the second
+  // is the settled one. Any other command in between ends the calibration, and
+  // the next one starts again from the first face.
+  static constexpr double kFaces[6][3] = {{0, 0, 1},  {0, 0, -1}, {1, 0, 0},
+                                          {-1, 0, 0}, {0, 1, 0},  {0, -1, 0}};
+  if (previous_code_ != kRawAccelerometer) {
+    calibration_reads_ = 0;
+    calibration_gravity_ = RestingGravity();
+  }
+  const unsigned read = calibration_reads_++;
+  if (read % 2 == 1) {
+    const auto& face = kFaces[read / 2 % 6];
+    calibration_gravity_ = {face[0], face[1], face[2]};
+  }
   Bytes reply(6);
   for (int axis = 0; axis < 3; ++axis) {
-    const double counts = kZero[axis] + kPerG[axis] * kGravity[position][axis] + Noise(2);
-    PutU16(reply.data() + 2 * axis, static_cast<std::uint16_t>(std::lround(counts)));
+    const double counts = config_.accel_zero[axis] +
+                          config_.accel_scale[axis] * calibration_gravity_[axis] +
+                          Noise(config_.accel_noise);
+    PutU16(reply.data() + 2 * axis,
+           static_cast<std::uint16_t>(std::clamp(std::lround(counts), 0L, 65535L)));
   }
   return Checked(reply);
 }
@@ -291,7 +332,7 @@ Bytes TagModel::Snapshot(const std::uint8_t*) {
   const double temperature = 21.5 + 0.3 * std::sin(t / 90.0) + Noise(0.005);
   const double ln_ppfd = 2.3 + 0.2 * std::sin(t / 30.0) + Noise(0.002);
 
-  Bytes r(32, 0);
+  Bytes r(32, 0);  // cut to the generation's length below
   const auto clock = ClockBytes();
   std::copy(clock.begin(), clock.end(), r.begin());
   PutU16(&r[6], static_cast<std::uint16_t>(std::lround(8000 + depth * 400)));
@@ -316,12 +357,14 @@ Bytes TagModel::Snapshot(const std::uint8_t*) {
     PutU16(&r[28], static_cast<std::uint16_t>(value & 0xFFFF));
     PutU16(&r[30], static_cast<std::uint16_t>(value >> 16));
   }
+  r.resize(config_.snapshot_bytes > 0 ? config_.snapshot_bytes : SnapshotLength(fw), 0);
   return Checked(r);
 }
 
 Bytes TagModel::ExtraReadout(const std::uint8_t*) {
   Bytes r(12, 0);
-  r[0] = 1;
+  if (!config_.extra_channel) return Checked(r);
+  r[0] = config_.extra_invalid ? 0 : 1;
   PutU16(&r[4], static_cast<std::uint16_t>(std::lround(31000 + Noise(20))));
   PutU16(&r[6], static_cast<std::uint16_t>(std::lround(120 + Noise(4))));
   PutU16(&r[10], static_cast<std::uint16_t>(std::lround(40 + Noise(2))));
@@ -329,53 +372,70 @@ Bytes TagModel::ExtraReadout(const std::uint8_t*) {
 }
 
 Bytes TagModel::ExtraPoll(const std::uint8_t*) {
-  // A new extra-channel reading every five seconds.
+  // Any answer but 0 and 1 tells the program that there is no such channel.
+  if (!config_.extra_channel) return Checked({0xFF});
   const double now = Seconds();
-  if (now - last_extra_reading_ < 5.0) return Checked({0});
+  if (now - last_extra_reading_ < config_.extra_interval_ms / 1000.0) return Checked({0});
   last_extra_reading_ = now;
   return Checked({1});
 }
 
 Bytes TagModel::LiveAccelerometer(const std::uint8_t*) {
-  // Lying almost flat on the bench, 2048 counts per g.
-  const double axes[3] = {40 + Noise(6), -25 + Noise(6), 2046 + Noise(6)};
+  // 2048 counts per g, zeroed and scaled by the tag itself.
+  const auto gravity = RestingGravity();
+  const double noise = config_.accel_noise * 8;  // a count of the raw channel is about 8 here
   Bytes r(6);
-  for (int i = 0; i < 3; ++i)
-    PutU16(&r[2 * i], static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(axes[i]))));
+  for (int i = 0; i < 3; ++i) {
+    const double counts = std::clamp(gravity[i] * 2048 + Noise(noise), -32768.0, 32767.0);
+    PutU16(&r[2 * i], static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(counts))));
+  }
   return Checked(r);
 }
 
 Bytes TagModel::LiveTilt(const std::uint8_t*) {
+  // The axis out of the tag's face, in thousandths of g.
+  const double milli_g = RestingGravity()[2] * 1000 + Noise(config_.accel_noise * 2);
   Bytes r(2);
   PutU16(r.data(),
-         static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(998 + Noise(2)))));
+         static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(milli_g))));
   return Checked(r);
 }
 
 // A burst of readings after a pause of a few seconds means the technician has
 // fitted the next reference resistor: 2740, 4220, 6180 ohms in turn.
+// A resistor fitted on purpose (TagConfig::fitted_ohms) takes precedence.
 double TagModel::ThermistorReading(int channel) {
   const double now = Seconds();
   if (now - last_thermistor_read_[channel] > 2.0)
     reference_index_[channel] = (reference_index_[channel] + 1) % 3;
   last_thermistor_read_[channel] = now;
-  const double reference = kReferenceOhms[reference_index_[channel]];
-  return reference * 1.0015 + 1.2 + Noise(0.6);
+  const double fitted = config_.fitted_ohms[channel];
+  const double reference = fitted > 0 ? fitted : kReferenceOhms[reference_index_[channel]];
+  return MeasuredOhms(reference) + Noise(config_.thermistor_noise);
+}
+
+// True once the channels have gone silent (TagConfig::thermistor_fail_after).
+bool TagModel::ThermistorFailed() {
+  const long long limit = config_.thermistor_fail_after;
+  return limit >= 0 && thermistor_readings_++ >= limit;
 }
 
 Bytes TagModel::ThermistorOhms(const std::uint8_t*) {
+  if (ThermistorFailed()) return {};
   Bytes r(2);
   PutU16(r.data(), static_cast<std::uint16_t>(std::lround(ThermistorReading(0))));
   return Checked(r);
 }
 
 Bytes TagModel::ThermistorMilliohms(const std::uint8_t*) {
+  if (ThermistorFailed()) return {};
   Bytes r(4);
   PutU32(r.data(), static_cast<std::uint32_t>(std::lround(ThermistorReading(0) * 1000)));
   return Checked(r);
 }
 
 Bytes TagModel::ExtraThermistor(const std::uint8_t*) {
+  if (ThermistorFailed()) return {};
   Bytes r(2);
   PutU16(r.data(), static_cast<std::uint16_t>(std::lround(ThermistorReading(1))));
   return Checked(r);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/tag_config.h"
@@ -40,11 +41,25 @@ class TagModel {
   }
   // The bytes the tag sends back (checksums included); empty for no answer.
   Bytes Run(const TagCommand& command, const std::uint8_t* payload) {
-    current_code_ = command.code;
+    previous_code_ = std::exchange(current_code_, command.code);
     return (this->*command.run)(payload);
   }
 
   std::uint16_t firmware_version() const { return config_.firmware_version; }
+  const TagConfig& config() const { return config_; }
+
+  // Another tag plugged in, as far as the program can tell: a new body number.
+  void set_body_number(std::uint16_t number);
+  // The technician turns the tag (see TagConfig::angle_degrees).
+  void set_angle_degrees(double degrees) { config_.angle_degrees = degrees; }
+  // A reference resistor fitted to a thermistor channel (0 main, 1 extra); 0
+  // ohms for cycling through the three references.
+  void FitResistor(int channel, double ohms) { config_.fitted_ohms.at(channel) = ohms; }
+  // What the tag's bridge reads, noise aside, with `ohms` fitted: a small gain
+  // and offset error that the program's fit takes out.
+  static double MeasuredOhms(double ohms) { return ohms * 1.0015 + 1.2; }
+  // Payload bytes of the snapshot a tag of this firmware sends.
+  static std::size_t SnapshotLength(std::uint16_t firmware);
   const std::string& version_text() const { return version_text_; }
 
   std::array<std::uint8_t, kBodySize>& body() { return body_; }
@@ -115,6 +130,8 @@ class TagModel {
   double Seconds() const;
   double Noise(double amplitude);
   double ThermistorReading(int channel);
+  bool ThermistorFailed();
+  std::array<double, 3> RestingGravity() const;
   int CtdChannel(std::uint8_t code) const;
 
   TagConfig config_;
@@ -132,12 +149,17 @@ class TagModel {
   std::uint32_t tdr_used_ = 0;
   std::uint32_t debug_used_ = 0;
 
-  unsigned orientation_reads_ = 0;
-  unsigned accelerometer_reads_ = 0;
+  // The command answered before the current one.
+  std::uint8_t previous_code_ = 0;
+  // Raw accelerometer readings of the calibration under way, and the gravity
+  // vector its last answer was read at.
+  unsigned calibration_reads_ = 0;
+  std::array<double, 3> calibration_gravity_{};
+  long long thermistor_readings_ = 0;
   // Thermistor benches: the reference resistor fitted, and when it was last read.
   std::array<int, 2> reference_index_{-1, -1};
   std::array<double, 2> last_thermistor_read_{-100, -100};
-  double last_extra_reading_ = 0;
+  double last_extra_reading_ = -1e9;
 
   bool gps_powered_ = false;
   bool gps_busy_ = false;

@@ -55,17 +55,25 @@ void TagSession::Consume(std::size_t count, const std::string& note) {
   input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
+// The module's answer to a step that was told to fail: "ERR", or nothing.
+Bytes TagSession::Rn42Failure() const {
+  return model_.config().rn42_fail_silent ? Bytes{} : Text("ERR\r\n");
+}
+
 Bytes TagSession::Rn42Line(const std::string& line) {
+  const int failing = model_.config().rn42_fail_step;
   if (line == "---") {
     command_mode_ = false;
     return Text("END\r\n");
   }
   if (line.rfind("R,1", 0) == 0) {
+    if (failing == 3) return Rn42Failure();
     command_mode_ = false;
     baud_change_ = std::exchange(pending_baud_, 0);
     return Text("Reboot!\r\n");
   }
   if (line.rfind("SU,", 0) == 0) {
+    if (failing == 2) return Rn42Failure();
     static const struct {
       const char* code;
       int baud;
@@ -117,6 +125,11 @@ Bytes TagSession::Process(double now_ms) {
           std::find_if(input_.begin(), input_.end(), [](std::uint8_t b) { return b != '$'; }) -
           input_.begin());
       if (dollars >= 3) {
+        if (model_.config().rn42_fail_step == 1) {
+          append(Rn42Failure());
+          Consume(3, "module command mode refused");
+          continue;
+        }
         command_mode_ = true;
         append(Text("CMD\r\n"));
         Consume(3, "module command mode");

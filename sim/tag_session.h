@@ -37,6 +37,7 @@ class TagSession {
 
  private:
   Bytes Rn42Line(const std::string& line);
+  Bytes Rn42Failure() const;
   void Consume(std::size_t count, const std::string& note);
 
   TagModel& model_;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -73,9 +76,10 @@ TEST(TagSessionTest, CommandsAnsweredPerFirmwareGeneration) {
     std::size_t body_reply;   // data bytes of the body
     std::size_t flash_reply;  // data bytes of the flash-information reply
     std::uint8_t flash_command;
+    std::size_t snapshot;  // data bytes of the snapshot
   } cases[] = {
-      {50, 256, 10, 0xF0},  {80, 512, 10, 0xF0},  {120, 512, 18, 0xF0},
-      {150, 512, 38, 0xF4}, {153, 528, 38, 0xF4}, {213, 528, 38, 0xF4},
+      {50, 256, 10, 0xF0, 28},  {80, 512, 10, 0xF0, 28},  {120, 512, 18, 0xF0, 32},
+      {150, 512, 38, 0xF4, 30}, {153, 528, 38, 0xF4, 32}, {213, 528, 38, 0xF4, 32},
   };
   for (const auto& c : cases) {
     Tag tag(Firmware(c.firmware));
@@ -95,7 +99,7 @@ TEST(TagSessionTest, CommandsAnsweredPerFirmwareGeneration) {
 
     const Bytes snapshot = tag.Raw({'O'});
     const Bytes answered = snapshot.empty() ? tag.Later(50) : snapshot;
-    ASSERT_EQ(answered.size(), 33u) << c.firmware;
+    ASSERT_EQ(answered.size(), c.snapshot + 1) << c.firmware;
     EXPECT_TRUE(ChecksumOk(answered));
     EXPECT_EQ(GetU16(&answered[26]), c.firmware);
     EXPECT_EQ(GetU16(&answered[20]), 4321) << "the body number";
@@ -310,6 +314,198 @@ TEST(TagSessionTest, BluetoothModuleTakesItsOwnCommands) {
 
   Tag cabled(Firmware(213), false);
   EXPECT_TRUE(cabled.Raw({'$', '$', '$'}).empty());
+}
+
+
+// The tag's bench, quiet: no noise on any reading.
+TagConfig Quiet(std::uint16_t version) {
+  TagConfig config = Firmware(version);
+  config.accel_noise = 0;
+  config.thermistor_noise = 0;
+  return config;
+}
+
+std::array<int, 3> Axes(const Bytes& reply, bool is_signed) {
+  std::array<int, 3> axes{};
+  for (int i = 0; i < 3; ++i) {
+    const std::uint16_t raw = GetU16(&reply[2 * i]);
+    axes[i] = is_signed ? static_cast<std::int16_t>(raw) : raw;
+  }
+  return axes;
+}
+
+TEST(TagSessionTest, SnapshotLengthGrowsWithTheGenerations) {
+  const struct {
+    std::uint16_t firmware;
+    unsigned forced;
+    std::size_t length;
+  } cases[] = {{10, 0, 20}, {15, 0, 20}, {16, 0, 26}, {39, 0, 26}, {40, 0, 28},
+               {99, 0, 28}, {100, 0, 32}, {148, 0, 32}, {149, 0, 30}, {152, 0, 30},
+               {153, 0, 32}, {213, 21, 21}, {213, 24, 24}};
+  for (const auto& c : cases) {
+    TagConfig config = Firmware(c.firmware);
+    config.snapshot_bytes = c.forced;
+    Tag tag(config);
+    const Bytes reply = tag.Exchange('O');
+    ASSERT_EQ(reply.size(), c.length + 1) << c.firmware << " " << c.forced;
+    EXPECT_TRUE(ChecksumOk(reply));
+    if (c.length >= 22) {
+      EXPECT_EQ(GetU16(&reply[20]), 4321);
+    }
+    if (c.length >= 28) {
+      EXPECT_EQ(GetU16(&reply[26]), c.firmware);
+    }
+  }
+}
+
+TEST(TagSessionTest, AnotherTagPluggedInShowsItsBodyNumber) {
+  Tag tag(Firmware(213));
+  tag.model.set_body_number(1234);
+  EXPECT_EQ(GetU16(&tag.Exchange('O')[20]), 1234);
+  EXPECT_EQ(GetU16(&tag.Exchange(0x44)[6]), 1234);
+}
+
+TEST(TagSessionTest, CalibrationReadingsFollowTheSixFaces) {
+  TagConfig config = Quiet(213);
+  config.accel_zero = {4000, 4100, 4200};
+  config.accel_scale = {250, 260, 270};
+  config.angle_degrees = 90;  // standing on end before the first turn
+  Tag tag(config);
+  const std::array<int, 3> resting = {4000 - 250, 4100, 4200};
+  const std::array<std::array<int, 3>, 6> faces = {{{4000, 4100, 4470},
+                                                    {4000, 4100, 3930},
+                                                    {4250, 4100, 4200},
+                                                    {3750, 4100, 4200},
+                                                    {4000, 4360, 4200},
+                                                    {4000, 3840, 4200}}};
+  for (int round = 0; round < 2; ++round) {
+    for (int face = 0; face < 6; ++face) {
+      const Bytes late = tag.Exchange(0xB4);
+      const Bytes settled = tag.Exchange(0xB4);
+      ASSERT_EQ(settled.size(), 7u);
+      EXPECT_TRUE(ChecksumOk(settled));
+      // The first answer of a pair still holds the reading before the turn.
+      EXPECT_EQ(Axes(late, false), face == 0 ? resting : faces[face - 1]) << face;
+      EXPECT_EQ(Axes(settled, false), faces[face]) << face;
+    }
+    // Any other command ends the calibration: the next starts at the first face.
+    tag.Exchange('O');
+  }
+}
+
+TEST(TagSessionTest, LiveAccelerometerTiltAndOrientationFollowTheAngle) {
+  const struct {
+    double degrees;
+    std::array<int, 3> live;  // 2048 counts per g
+    int tilt;                 // thousandths of g
+    int orientation;          // raw counts
+  } cases[] = {{0, {0, 0, 2048}, 1000, 1000},
+               {30, {-1024, 0, 1774}, 866, 2000},
+               {90, {-2048, 0, 0}, 0, 3000}};
+  Tag newer(Quiet(213));
+  Tag older(Quiet(150));
+  for (const auto& c : cases) {
+    newer.model.set_angle_degrees(c.degrees);
+    older.model.set_angle_degrees(c.degrees);
+    EXPECT_EQ(Axes(newer.Exchange(0xB5), true), c.live) << c.degrees;
+    EXPECT_EQ(static_cast<std::int16_t>(GetU16(older.Exchange(0xB3).data())), c.tilt) << c.degrees;
+    EXPECT_EQ(GetU16(newer.Exchange(0xB2).data()), c.orientation) << c.degrees;
+  }
+}
+
+TEST(TagSessionTest, ThermistorReadsTheFittedResistor) {
+  TagConfig config = Quiet(213);
+  config.fitted_ohms = {4220, 6180};
+  Tag tag(config);
+  const double main = TagModel::MeasuredOhms(4220), extra = TagModel::MeasuredOhms(6180);
+  EXPECT_EQ(GetU32(tag.Exchange(0xBB).data()), std::lround(main * 1000));
+  EXPECT_EQ(GetU16(tag.Exchange(0x52).data()), std::lround(main));
+  EXPECT_EQ(GetU16(tag.Exchange(0xBA).data()), std::lround(extra));
+  tag.model.FitResistor(0, 2740);
+  EXPECT_EQ(GetU32(tag.Exchange(0xBB).data()), std::lround(TagModel::MeasuredOhms(2740) * 1000));
+
+  // Left to cycle, each burst after a pause is the next reference resistor.
+  Tag cycling(Quiet(213));
+  EXPECT_EQ(GetU16(cycling.Exchange(0x52).data()), std::lround(TagModel::MeasuredOhms(2740)));
+
+  TagConfig noisy = Firmware(213);
+  noisy.fitted_ohms = {2740, 2740};
+  noisy.thermistor_noise = 3;
+  Tag spread(noisy);
+  std::uint32_t lowest = 0xFFFFFFFF, highest = 0;
+  for (int i = 0; i < 40; ++i) {
+    const std::uint32_t milliohms = GetU32(spread.Exchange(0xBB).data());
+    lowest = std::min(lowest, milliohms);
+    highest = std::max(highest, milliohms);
+  }
+  EXPECT_GT(highest - lowest, 4000u);
+  EXPECT_LE(highest - lowest, 6000u);
+}
+
+TEST(TagSessionTest, ThermistorFallsSilentAfterTheGivenReadings) {
+  TagConfig config = Firmware(213);
+  config.thermistor_fail_after = 3;
+  Tag tag(config);
+  EXPECT_EQ(tag.Exchange(0xBB).size(), 5u);
+  EXPECT_EQ(tag.Exchange(0xBA).size(), 3u);
+  EXPECT_EQ(tag.Exchange(0x52).size(), 3u);
+  EXPECT_TRUE(tag.Exchange(0xBB).empty());
+  EXPECT_TRUE(tag.Exchange(0xBA).empty());
+  EXPECT_EQ(tag.Exchange(0x56).size(), 129u) << "the rest of the tag still answers";
+}
+
+TEST(TagSessionTest, BluetoothModuleFailsTheChosenStep) {
+  const Bytes steps[3] = {{'$', '$', '$'}, {'S', 'U', ',', '1', '9', '\n'}, {'R', ',', '1', '\n'}};
+  const std::string good[3] = {"CMD\r\n", "AOK\r\n", "Reboot!\r\n"};
+  for (int failing = 1; failing <= 3; ++failing) {
+    for (const bool silent : {false, true}) {
+      TagConfig config = Firmware(213);
+      config.rn42_fail_step = failing;
+      config.rn42_fail_silent = silent;
+      Tag tag(config);
+      for (int step = 1; step <= failing; ++step) {
+        const std::string answer = Str(tag.Raw(steps[step - 1]));
+        EXPECT_EQ(answer, step < failing ? good[step - 1] : silent ? "" : "ERR\r\n")
+            << failing << " " << silent << " " << step;
+      }
+      EXPECT_EQ(tag.session.TakeBaudChange(), 0) << "no reboot, no new rate";
+    }
+  }
+}
+
+TEST(TagSessionTest, ExtraChannelReadyInvalidOrAbsent) {
+  TagConfig config = Firmware(213);
+  config.extra_interval_ms = 60000;
+  Tag tag(config);
+  EXPECT_EQ(tag.Exchange(0xB8), WithChecksum({1})) << "a first reading is ready at once";
+  EXPECT_EQ(tag.Exchange(0xB8), WithChecksum({0}));
+  const Bytes reading = tag.Exchange(0xB9);
+  ASSERT_EQ(reading.size(), 13u);
+  EXPECT_EQ(reading[0], 1);
+  EXPECT_NEAR(GetU16(&reading[4]), 31000, 20);
+
+  config.extra_invalid = true;
+  Tag invalid(config);
+  EXPECT_EQ(invalid.Exchange(0xB9)[0], 0);
+
+  config.extra_channel = false;
+  Tag without(config);
+  EXPECT_EQ(without.Exchange(0xB8), WithChecksum({0xFF}));
+  EXPECT_EQ(without.Exchange(0xB9)[0], 0);
+}
+
+TEST(TagSessionTest, ClockStartsAtItsOffset) {
+  TagConfig config = Firmware(213);
+  config.clock_offset_s = 3 * 3600;
+  Tag tag(config);
+  const std::uint8_t hours = tag.Exchange('O')[3];
+  const int tag_hour = (hours >> 4) * 10 + (hours & 0x0F);
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  // A change of hour between the two readings is allowed for.
+  const int expected = (utc.tm_hour + 3) % 24;
+  EXPECT_TRUE(tag_hour == expected || tag_hour == (expected + 1) % 24) << tag_hour;
 }
 
 }  // namespace
