@@ -17,6 +17,9 @@ constexpr int kQuietWindowsToResync = 10;
 // A line that never falls quiet is given up on after this much, as the tag
 // link does, and the request goes out again.
 constexpr std::size_t kMostBytesDiscarded = 16384;
+// How long a complete reply is watched for bytes behind it: several
+// character times even at 19200 baud.
+constexpr int kTrailingWaitMs = 1;
 
 }  // namespace
 
@@ -107,6 +110,16 @@ void PolledReply::Conclude() {
       discarded_ = 0;
     }
     return;
+  }
+  if (got_ == wanted_) {
+    // A tag sends nothing behind its reply. Bytes there mean noise came in
+    // with it, which the 8-bit checksum passes one time in 256: the reply
+    // counts as failed and is asked for again.
+    std::uint8_t behind[16];
+    if (Read(behind, sizeof behind, kTrailingWaitMs) > 0) {
+      host_.ShowStatus("Receiving noise");
+      return;
+    }
   }
   length_ = got_ - 1;
 }

@@ -4,6 +4,8 @@
 // one idle read: the reply must begin, and may not pause, for longer than the
 // port's read time-out; a bad checksum is reported and the line is left to go
 // quiet (ten read time-outs without a byte) before the reply counts as failed.
+// A reply with bytes right behind it counts as failed too: noise came in with
+// it, and may have slipped past the checksum.
 
 #include <cstddef>
 #include <cstdint>

@@ -93,14 +93,17 @@ class ScriptedTag : public SerialPort {
 
   Bytes flash;
   std::vector<Bytes> writes;
-  int unanswered = 0;  // the next requests that get no answer
-  bool gone = false;   // the device has vanished: reads and writes fail
+  int unanswered = 0;       // the next requests that get no answer
+  Bytes before_next_reply;  // noise that reaches the line just ahead of a reply
+  bool gone = false;        // the device has vanished: reads and writes fail
   std::uint8_t erase_ack = 0x06;
   std::string old_erase_answer = "Flash erased OK";
 
  private:
   void Reply(Bytes bytes) {
     bytes.push_back(FrameChecksum(bytes.data(), bytes.size()));
+    bytes.insert(bytes.begin(), before_next_reply.begin(), before_next_reply.end());
+    before_next_reply.clear();
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());
   }
 

@@ -199,6 +199,33 @@ TEST(FlashDownload, ABlockWithoutAnswerIsAskedForAgain) {
   EXPECT_EQ(ReadFile(d.dir / "t_compressed.dat"), Slice(d.tag->flash, 4096, 1000));
 }
 
+TEST(FlashDownload, NoiseThatSlipsPastTheChecksumIsCaughtByTheBytesBehindIt) {
+  ScriptedDownload d;
+  d.tag->flash = Pattern(16384);
+  d.host.query = [] {
+    FlashMap map = SmallMap();
+    map.tdr.used = 1000;
+    return map;
+  };
+  d.ui.save_answers.push_back(d.dir / "t_compressed.dat");
+  d.downloads.RunCommand(433);
+  d.RunUntil(256);
+  // One noise byte ahead of the second block, chosen so that it and the
+  // block's 256 data bytes pass as a block with its checksum.
+  Bytes shifted(d.tag->flash.begin() + 4096 + 256, d.tag->flash.begin() + 4096 + 512);
+  shifted.insert(shifted.begin(), 0);
+  for (int x = 0; x < 256; ++x) {
+    shifted[0] = static_cast<std::uint8_t>(x);
+    if (FrameChecksum(shifted.data(), shifted.size()) == 0) break;
+  }
+  ASSERT_EQ(FrameChecksum(shifted.data(), shifted.size()), 0);
+  d.tag->before_next_reply = {shifted[0]};
+  d.RunSteps();
+  EXPECT_EQ(ReadFile(d.dir / "t_compressed.dat"), Slice(d.tag->flash, 4096, 1000));
+  EXPECT_TRUE(d.host.SawStatus("Receiving noise"));
+  EXPECT_EQ(d.tag->CommandsOf(0xF3).size(), 5u);  // the second block twice
+}
+
 // A tag that stops answering: the dialog says so, Cancel ends the job, the
 // partial file stays and is not converted.
 TEST(FlashDownload, AStalledDownloadShowsItAndCancelKeepsThePartialFile) {
