@@ -258,5 +258,27 @@ TEST_F(GpsDialogTest, ResultsAreShownWhenTheFileCannotBeOpened) {
   EXPECT_EQ(Gps().Text(box::kScaled), "45.20");
 }
 
+TEST_F(GpsDialogTest, AFaultInsideTheDialogIsShownAndTheDialogLivesOn) {
+  // A window without the box after "=": showing a result fails half-way.
+  DialogTemplate broken = GpsDialogTemplate();
+  for (auto& group : broken.groups)
+    std::erase_if(group.controls, [](const ControlSpec& c) { return c.id == box::kScaled; });
+  ui_.replacement = broken;
+  dialogs_ =
+      std::make_unique<InstrumentDialogs>(InstrumentContext{ui_, link_, connection_, clock_, *this},
+                                          InstrumentOptions{dir_ / "Morvane_GPS.txt"});
+  dialogs_->OpenGps();
+  StartSnapshot();
+  tag_.Set(kResult, GpsReadyAnswer(GpsResultBytes(0)));
+  Tick();
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].caption, "Exception");
+  EXPECT_NE(ui_.messages[0].text.find("324"), std::string::npos) << ui_.messages[0].text;
+
+  // The timer still runs the machine.
+  StartSnapshot();
+  EXPECT_EQ(ui_.messages.size(), 1u);
+}
+
 }  // namespace
 }  // namespace morvane

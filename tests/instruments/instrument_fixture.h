@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ class InstrumentUi : public HeadlessUi {
  public:
   Form* CreateDialog(int template_id) override {
     ++dialogs_created;
+    if (replacement && replacement->id == template_id) {
+      own_.push_back(std::make_unique<HeadlessForm>(*replacement));
+      return own_.back().get();
+    }
     if (refuse_dialogs || FindDialogTemplate(template_id))
       return HeadlessUi::CreateDialog(template_id);
     const DialogTemplate* dialog = template_id == kGpsDialogId   ? &GpsDialogTemplate()
@@ -56,6 +61,8 @@ class InstrumentUi : public HeadlessUi {
   }
   int dialogs_created = 0;
   int dialogs_destroyed = 0;
+  // Built in place of the template with its id.
+  std::optional<DialogTemplate> replacement;
   // Runs while a message box is open, as the event loop runs inside one.
   std::function<void()> while_message_shows;
 
