@@ -55,6 +55,11 @@ class TagModel {
   // A reference resistor fitted to a thermistor channel (0 main, 1 extra); 0
   // ohms for cycling through the three references.
   void FitResistor(int channel, double ohms) { config_.fitted_ohms.at(channel) = ohms; }
+  // The thermistor channels fall silent after this many more readings; -1 never.
+  void FailThermistorAfter(long long readings) {
+    config_.thermistor_fail_after = readings;
+    thermistor_readings_ = 0;
+  }
   // What the tag's bridge reads, noise aside, with `ohms` fitted: a small gain
   // and offset error that the program's fit takes out.
   static double MeasuredOhms(double ohms) { return ohms * 1.0015 + 1.2; }
