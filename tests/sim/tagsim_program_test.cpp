@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include "link/tag_link.h"
+#include "sim/tag_model.h"
 #include "tests/link/link_test_support.h"
 
 namespace morvane {
@@ -95,13 +97,69 @@ TEST_F(TagsimProgramTest, PrintsItsDeviceKeepsTheLinkAndRemovesItOnExit) {
 
 TEST_F(TagsimProgramTest, RefusesBadOptions) {
   for (const auto& args : std::vector<std::vector<std::string>>{
-           {"--fw", "abc"}, {"--noise", "2"}, {"--bogus"}, {"--baud"}}) {
+           {"--fw", "abc"},
+           {"--noise", "2"},
+           {"--bogus"},
+           {"--baud"},
+           {"--accel-zero", "4096,4096"},
+           {"--accel-scale", "0,256,256"},
+           {"--accel-zero", "4096,4096,4096,1"},
+           {"--rn42-fail-step", "4"},
+           {"--snapshot-bytes", "33"},
+           {"--thermistor-noise", "-1"}}) {
     Launch(args);
     const int status = Stop(0);  // already ended; reap it
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args[0];
     fclose(output_);
     output_ = nullptr;
   }
+}
+
+TEST_F(TagsimProgramTest, BenchOptionsReachTheTag) {
+  const std::string device = Launch(
+      {"--link", link_, "--baud", "0", "--fw", "213", "--accel-zero", "4000,4100,4200",
+       "--accel-scale", "250,260,270", "--accel-noise", "0", "--angle", "90",
+       "--thermistor-ohms", "6180", "--thermistor-noise", "0", "--snapshot-bytes", "26",
+       "--rn42-fail-step", "1"});
+  ASSERT_EQ(device.rfind("/dev/pts/", 0), 0u) << device;
+  auto port = OpenPort(link_, 57600, 300);
+  ASSERT_NE(port, nullptr);
+  testing::RecordingUi ui;
+  testing::CountingClock clock;
+  TagLink link(ui, clock);
+  link.SetPort(port.get());
+  link.SetFirmwareVersion(213);
+  const auto u16 = [](const std::uint8_t* at) { return at[0] << 8 | at[1]; };
+
+  std::uint8_t axes[6];
+  link.SendCommand(0xB4);
+  ASSERT_EQ(link.ReceiveReply(axes, 6, true, 3), 6u);
+  // Standing on end before the calibration's first turn: x reads minus 1 g.
+  EXPECT_EQ(u16(axes), 4000 - 250);
+  EXPECT_EQ(u16(axes + 2), 4100);
+  EXPECT_EQ(u16(axes + 4), 4200);
+
+  std::uint8_t orientation[2];
+  link.SendCommand(0xB2);
+  ASSERT_EQ(link.ReceiveReply(orientation, 2, true, 3), 2u);
+  EXPECT_EQ(u16(orientation), 3000);
+
+  std::uint8_t milliohms[4];
+  link.SendCommand(0xBB);
+  ASSERT_EQ(link.ReceiveReply(milliohms, 4, true, 3), 4u);
+  EXPECT_EQ(std::uint32_t(u16(milliohms)) << 16 | u16(milliohms + 2),
+            std::lround(sim::TagModel::MeasuredOhms(6180) * 1000));
+
+  const std::uint8_t snapshot_request = 'O';
+  link.WriteRaw(&snapshot_request, 1);
+  std::uint8_t snapshot[32];
+  EXPECT_EQ(link.ReceiveReply(snapshot, 32, true, 1), 26u);
+
+  const std::uint8_t escape[] = {'$', '$', '$'};
+  link.WriteRaw(escape, 3);
+  std::uint8_t answer[8] = {};
+  EXPECT_EQ(link.ReceiveReply(answer, 5, false, 3), 5u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(answer), 3), "ERR");
 }
 
 }  // namespace
