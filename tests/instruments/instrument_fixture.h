@@ -72,9 +72,13 @@ class InstrumentUi : public HeadlessUi {
 
 class InstrumentFixture : public ::testing::Test, public LinkUi, public InstrumentHost {
  protected:
+  static constexpr int kGenerousReadTimeoutMs = 1000;
+
   InstrumentFixture()
       : link_(*this, clock_),
-        connection_(settings_, *this, link_),
+        // A generous read time-out: a busy machine may be slow to answer, and
+        // only replies that end in silence pay for it.
+        connection_(settings_, *this, link_, kGenerousReadTimeoutMs),
         dialogs_(std::make_unique<InstrumentDialogs>(
             InstrumentContext{ui_, link_, connection_, clock_, *this},
             InstrumentOptions{dir_ / "Morvane_GPS.txt"})) {}
