@@ -280,5 +280,22 @@ TEST_F(GpsDialogTest, AFaultInsideTheDialogIsShownAndTheDialogLivesOn) {
   EXPECT_EQ(ui_.messages.size(), 1u);
 }
 
+using InstrumentDialogsTest = testing::InstrumentFixture;
+
+TEST_F(InstrumentDialogsTest, AWindowThatCannotBeMadeIsReported) {
+  ui_.refuse_dialogs = true;
+  dialogs_->OpenGps();
+  dialogs_->OpenCtd();
+  EXPECT_EQ(dialogs_->gps(), nullptr);
+  EXPECT_EQ(dialogs_->ctd(), nullptr);
+  ASSERT_EQ(ui_.messages.size(), 2u);
+  EXPECT_EQ(ui_.messages[0].caption, "Create GPS Dialog");
+  EXPECT_EQ(ui_.messages[1].caption, "Create CTD Dialog");
+  EXPECT_EQ(ui_.messages[0].text.rfind("Error x", 0), 0u);
+  EXPECT_EQ(ui_.messages[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(status_, (std::vector<std::string>{"Testing GPS", "Testing CTD"}));
+  EXPECT_EQ(suspend_count_, 0);
+}
+
 }  // namespace
 }  // namespace morvane
