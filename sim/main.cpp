@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "sim/tag_contents.h"
 #include "sim/virtual_tag.h"
 
 namespace {
@@ -53,7 +54,8 @@ void Usage(FILE* out) {
       "  --no-extra          no extra thermistor/conductivity channel\n"
       "  --extra-invalid     extra-channel readings are flagged invalid\n"
       "  --extra-interval-ms MS  a new extra-channel reading this often (default 5000)\n"
-      "  --no-rn42 --no-gps --no-ctd   leave out the Bluetooth module, GPS or CTD\n",
+      "  --no-rn42 --no-gps --no-ctd   leave out the Bluetooth module, GPS or CTD\n"
+      "SIGUSR1 plugs in another tag: the body number goes up by one.\n",
       out);
 }
 
@@ -205,6 +207,7 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGHUP);
+  sigaddset(&signals, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   morvane::sim::VirtualTag tag(options);
@@ -221,7 +224,19 @@ int main(int argc, char** argv) {
 
   const timespec poll_interval{0, 200'000'000};
   while (!tag.vanished()) {
-    if (sigtimedwait(&signals, nullptr, &poll_interval) > 0) break;
+    const int signal = sigtimedwait(&signals, nullptr, &poll_interval);
+    if (signal == SIGUSR1) {
+      // Another tag on the bench, as far as the program can tell.
+      unsigned number = 0;
+      tag.WithModel([&number](morvane::sim::TagModel& model) {
+        number = morvane::sim::GetU16(model.body().data() + 6) % 65535u + 1;
+        model.set_body_number(static_cast<std::uint16_t>(number));
+      });
+      std::printf("morvane-tagsim: another tag plugged in, body number %u\n", number);
+      std::fflush(stdout);
+      continue;
+    }
+    if (signal > 0) break;
   }
   if (tag.vanished()) std::printf("morvane-tagsim: device vanished as asked\n");
   tag.Stop();

@@ -215,7 +215,7 @@ TEST(TagSessionTest, FlashBlocksAndErase) {
   // The debug area holds text lines of the kinds the splitter looks for.
   const auto debug = tag.model.flash().begin() + TagModel::kDebugFirstPage * TagModel::kPageSize;
   const std::string text(debug, debug + tag.model.debug_used());
-  for (const char* prefix : {"Sample", "LOG:", "GPS:", "PROFILE:", "\n2026/"})
+  for (const char* prefix : {"Sample", "LOG:", "GPS:", "PROFILE:", "\n2019/"})
     EXPECT_NE(text.find(prefix), std::string::npos) << prefix;
 
   EXPECT_EQ(tag.Exchange(0xF2), (Bytes{0x06, 0xF9}));

@@ -115,7 +115,7 @@ TEST_F(TagsimProgramTest, RefusesBadOptions) {
   }
 }
 
-TEST_F(TagsimProgramTest, BenchOptionsReachTheTag) {
+TEST_F(TagsimProgramTest, BenchOptionsAndAnotherTagReachTheProgram) {
   const std::string device = Launch(
       {"--link", link_, "--baud", "0", "--fw", "213", "--accel-zero", "4000,4100,4200",
        "--accel-scale", "250,260,270", "--accel-noise", "0", "--angle", "90",
@@ -160,6 +160,17 @@ TEST_F(TagsimProgramTest, BenchOptionsReachTheTag) {
   std::uint8_t answer[8] = {};
   EXPECT_EQ(link.ReceiveReply(answer, 5, false, 3), 5u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(answer), 3), "ERR");
+
+  // SIGUSR1: another tag is plugged in.
+  kill(pid_, SIGUSR1);
+  char line[256] = {};
+  std::string said;
+  while (said.find("another tag") == std::string::npos && fgets(line, sizeof line, output_))
+    said = line;
+  EXPECT_NE(said.find("body number 4322"), std::string::npos) << said;
+  link.WriteRaw(&snapshot_request, 1);
+  ASSERT_EQ(link.ReceiveReply(snapshot, 32, true, 1), 26u);
+  EXPECT_EQ(u16(snapshot + 20), 4322);
 }
 
 }  // namespace
