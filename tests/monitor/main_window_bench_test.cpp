@@ -128,8 +128,9 @@ TEST_P(ThermistorBench, MeansAreStoredAndTheLineFollows) {
                             : body().GetFloat32(body::ext_ohms_slope);
   const double offset = main ? body().GetFloat64(body::ohms_offset)
                              : body().GetFloat32(body::ext_ohms_offset);
-  EXPECT_NEAR(slope, 1 / (1.0015 * b.fitted_per_ohm), 2e-3);
-  EXPECT_NEAR(offset, -1.2 / 1.0015, 0.8);
+  // The tag reads 1.0015 x R + 1.2 ohms; whole-ohm readings blur the line a little.
+  EXPECT_NEAR(slope * b.fitted_per_ohm * 1.0015, 1, 2e-4) << slope;
+  EXPECT_NEAR(offset, -1.2 / 1.0015, 0.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(
