@@ -153,6 +153,24 @@ TEST_P(EveryDownload, SavesTheRegionThroughItsDialogsAndReports) {
 INSTANTIATE_TEST_SUITE_P(Kinds, EveryDownload, ::testing::ValuesIn(kKinds),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// As the window runs it: the idle pass steps the download, the button only arms it.
+TEST(FlashDownload, TheIdlePassRunsTheDownloadOnceTheButtonWokeIt) {
+  ScriptedDownload d;
+  d.tag->flash = Pattern(16384);
+  d.host.query = [] {
+    FlashMap map = SmallMap();
+    map.tdr.used = 5000;
+    return map;
+  };
+  d.ui.SetIdleTask([&d] { return d.downloads.DownloadStep(); });
+  d.ui.save_answers.push_back(d.dir / "512_compressed.dat");
+  d.downloads.RunCommand(433);
+  EXPECT_GT(d.ui.RunIdle(), 20);
+  EXPECT_FALSE(d.downloads.Active());
+  EXPECT_EQ(ReadFile(d.dir / "512_compressed.dat"), Slice(d.tag->flash, 4096, 5000));
+  EXPECT_EQ(d.ui.RunIdle(), 0);  // asleep until the next command wakes it
+}
+
 TEST(FlashDownload, TheSnapshotQuestionFollowsEveryThousandthBlockRequest) {
   ScriptedDownload d;
   const std::uint32_t count = 1001 * 256 + 10;

@@ -115,12 +115,17 @@ TEST_F(OnVirtualTag, TdrDataArrivesWholeThroughAFaultyLineAndIsConverted) {
   EXPECT_EQ(host_.suspend_count, 0);
 }
 
-TEST_F(OnVirtualTag, DebugTextIsSavedSplitAndOpened) {
-  Start();
+// Bare commands before firmware 200, framed from it; the layout query of
+// each generation leads to the same text.
+class DebugOnEveryGeneration : public OnVirtualTag, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DebugOnEveryGeneration, DebugTextIsSavedSplitAndOpened) {
+  Start({}, static_cast<std::uint16_t>(GetParam()));
   const std::string path = dir_ / "4321_debug.txt";
   StartDownload(414, path);
   RunToEnd();
   const std::string text = Region(&FlashMap::debug);
+  ASSERT_GT(text.size(), 1000u);
   EXPECT_EQ(ReadFile(path), text);
   EXPECT_EQ(ui_.opened_files, std::vector<std::string>{path});
 
@@ -134,6 +139,8 @@ TEST_F(OnVirtualTag, DebugTextIsSavedSplitAndOpened) {
   EXPECT_EQ(ReadFile(dir_ / "4321_gps.txt").find("GPS:"), std::string::npos);
 }
 
+INSTANTIATE_TEST_SUITE_P(Firmware, DebugOnEveryGeneration, ::testing::Values(120, 213));
+
 TEST_F(OnVirtualTag, ATagThatVanishesLeavesAPartialFileAndCancelStillWorks) {
   sim::FaultPlan faults;
   faults.vanish_after = 12000;
@@ -141,11 +148,11 @@ TEST_F(OnVirtualTag, ATagThatVanishesLeavesAPartialFileAndCancelStillWorks) {
   const std::string path = dir_ / "4321_compressed.dat";
   StartDownload(433, path);
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (downloads_.job().dialog->Text(103) != "stalled") {
+  // A busy machine may stall the line before the tag goes: wait for both.
+  while (!tag_->vanished() || downloads_.job().dialog->Text(103) != "stalled") {
     ASSERT_TRUE(downloads_.DownloadStep());
     ASSERT_LT(std::chrono::steady_clock::now(), give_up);
   }
-  EXPECT_TRUE(tag_->vanished());
   const std::uint32_t done = downloads_.job().bytes_done;
   EXPECT_GT(done, 0u);
 
