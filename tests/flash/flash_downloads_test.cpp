@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
+#include <string>
 
 #include "resources/progress_dialogs.h"
 #include "tests/flash/download_fixture.h"
@@ -87,6 +89,11 @@ const KindCase kKinds[] = {
      {"Downloading flash memory", "@"},
      "%.1fkB flash contents were stored in %s\n"},
 };
+
+// Named in test listings by the button, not by the bytes of the case.
+void PrintTo(const KindCase& k, std::ostream* out) {
+  *out << k.name;
+}
 
 class EveryDownload : public ::testing::TestWithParam<KindCase> {};
 
@@ -525,6 +532,10 @@ struct EraseCase {
   std::vector<std::string> lines;
 };
 
+void PrintTo(const EraseCase& c, std::ostream* out) {
+  *out << "firmware " << c.firmware << (c.answer == kAnswerYes ? ", yes" : ", no");
+}
+
 class Erase : public ::testing::TestWithParam<EraseCase> {};
 
 TEST_P(Erase, AsksThenErasesAndResetsTheUsedTexts) {
@@ -555,7 +566,10 @@ INSTANTIATE_TEST_SUITE_P(
         EraseCase{200, kAnswerYes, 0x18, "", true, {"Reset Flash; N/A"}},
         EraseCase{200, kAnswerYes, 0x15, "", false, {"Reset Flash; FAILED"}},
         EraseCase{199, kAnswerYes, 0, "Flash erased OK", true, {"Reset Flash; Flash erased OK"}},
-        EraseCase{150, kAnswerYes, 0, "Busy", false, {"Reset Flash; Busy"}}));
+        EraseCase{150, kAnswerYes, 0, "Busy", false, {"Reset Flash; Busy"}}),
+    [](const auto& info) {
+      return "Firmware" + std::to_string(info.param.firmware) + "Case" + std::to_string(info.index);
+    });
 
 }  // namespace
 }  // namespace morvane
