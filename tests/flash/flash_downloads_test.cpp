@@ -479,6 +479,27 @@ TEST(FlashDownload, AnEmptyBufferRegionWaitsForCancelAndCountsAsComplete) {
   EXPECT_EQ(d.host.suspend_count, 0);
 }
 
+TEST(FlashDownload, AConversionThatFailsIsReportedOnceBeforeTheSummary) {
+  ScriptedDownload d;
+  d.tag->flash.assign(16384, 0xF4);  // a byte no block begins with
+  d.tag->flash[4096] = 0xFE;         // a dry block, which the unknown code ends
+  d.host.query = [] {
+    FlashMap map = SmallMap();
+    map.tdr.used = 300;
+    return map;
+  };
+  const std::string path = d.dir / "512_compressed.dat";
+  d.ui.save_answers.push_back(path);
+  d.downloads.RunCommand(433);
+  d.RunSteps();
+  ASSERT_EQ(d.ui.messages.size(), 2u);
+  EXPECT_EQ(d.ui.messages[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(d.ui.messages[0].caption.rfind("Problem converting TDR data at byte ", 0), 0u)
+      << d.ui.messages[0].caption;
+  EXPECT_NE(d.ui.messages[0].text, "");
+  EXPECT_EQ(d.ui.messages[1].caption, "Flash download completed");
+}
+
 TEST(FlashDownload, ACprTagsTdrDataIsNotConverted) {
   ScriptedDownload d;
   d.tag->flash = Pattern(16384);
