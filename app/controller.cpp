@@ -33,7 +33,9 @@ Controller::Controller(UiPort& ui, Settings& settings, Clock& clock, ControllerO
       body_form_(form_, body_, ptts_, site_, state_.suspend_count),
       link_(*this, clock),
       connection_(settings, *this, link_, Connection::kReadTimeoutMs, options_.opener),
-      monitor_{ui, link_, connection_, clock, body_, body_form_, *this, state_} {
+      monitor_{ui, link_, connection_, clock, body_, body_form_, *this, state_},
+      instruments_({ui, link_, connection_, clock, *this},
+                   InstrumentOptions{options_.gps_results_file}) {
   // The form's controls are bound by id; text boxes hold no more than their field.
   body_form_.ApplyTextLimits();
   body_form_.SetActionLog([this](const std::string& text) { log_.Write("ACTION", BodyNumber(), text); });
@@ -85,6 +87,8 @@ Controller::Controller(UiPort& ui, Settings& settings, Clock& clock, ControllerO
 
 Controller::~Controller() {
   if (timer_id_ != 0) ui_.KillTimer(timer_id_);
+  // The GPS is switched off and the CTD put to sleep rather than left running.
+  instruments_.CloseAll();
 }
 
 void Controller::Startup() {
@@ -119,6 +123,8 @@ void Controller::ShowMessage(const std::string& text, const std::string& caption
 }
 
 void Controller::Tick() { RunMonitorTick(monitor_); }
+
+void Controller::ClickContinuousCtd() { instruments_.ClickContinuousCtd(); }
 
 void Controller::WriteActionLog(std::string_view key, std::uint16_t tag, std::string_view text) {
   log_.Write(key, tag, text);

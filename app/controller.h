@@ -16,6 +16,8 @@
 #include "config/ptt_list.h"
 #include "config/site_defaults.h"
 #include "flash/flash_info.h"
+#include "instruments/instrument_dialogs.h"
+#include "instruments/instrument_host.h"
 #include "monitor/monitor_host.h"
 #include "link/connection.h"
 #include "link/link_ui.h"
@@ -40,6 +42,8 @@ struct ControllerOptions {
   std::string phone_list_file = "./phone_list.ini";
   // A port chosen on the command line; it replaces the stored one.
   std::optional<std::string> port;
+  // Where the GPS test appends its results.
+  std::string gps_results_file = "Morvane_GPS.txt";
   // Where serial devices are looked for; the chosen port is listed too when it
   // is a virtual tag's link outside /dev.
   PortDiscoveryPaths discovery;
@@ -47,7 +51,7 @@ struct ControllerOptions {
   Connection::Opener opener;
 };
 
-class Controller : public LinkUi, public MonitorHost {
+class Controller : public LinkUi, public MonitorHost, public InstrumentHost {
  public:
   Controller(UiPort& ui, Settings& settings, Clock& clock, ControllerOptions options = {});
   ~Controller() override;
@@ -70,6 +74,14 @@ class Controller : public LinkUi, public MonitorHost {
   // MonitorHost
   void WriteActionLog(std::string_view key, std::uint16_t tag, std::string_view text) override;
   void FillPortCombo() override;
+  void ClickContinuousCtd() override;
+
+  // InstrumentHost
+  void RaiseSuspend() override { ++state_.suspend_count; }
+  void LowerSuspend() override {
+    if (state_.suspend_count > 0) --state_.suspend_count;
+  }
+  bool DownloadRunning() const override { return DownloadPending(); }
 
   // Read-only views for the window and the tests.
   int suspend_count() const { return state_.suspend_count; }
@@ -88,6 +100,7 @@ class Controller : public LinkUi, public MonitorHost {
   const FlashLayout& flash_layout() const { return flash_; }
   bool body_retrieved() const { return state_.body_retrieved; }
   MonitorState& monitor_state() { return state_; }
+  InstrumentDialogs& instruments() { return instruments_; }
   bool v66() const { return v66_; }
   bool cpr() const { return cpr_; }
   Connection& connection() { return connection_; }
@@ -116,6 +129,8 @@ class Controller : public LinkUi, public MonitorHost {
 
   // Handlers of the form's commands.
   void OnMonitorCommand(int id, int code);
+  void OnGpsTest(int id, int code);
+  void OnCtdTest(int id, int code);
   void OnClearForm(int id, int code);
   void OnConnectButton(int id, int code);
   void OnBaudButton(int id, int code);
@@ -143,6 +158,7 @@ class Controller : public LinkUi, public MonitorHost {
   TagLink link_;
   Connection connection_;
   MonitorContext monitor_;
+  InstrumentDialogs instruments_;
   std::vector<SerialPortEntry> listed_ports_;
 
   std::string result_text_;

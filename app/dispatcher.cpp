@@ -59,8 +59,8 @@ const Controller::CommandEntry Controller::kStageTwo[] = {
     {433, kClicked, &Controller::NotYetAvailable},   // save TDR data
     {301, kClicked, &Controller::NotYetAvailable},   // Dump All
     {197, kClicked, &Controller::NotYetAvailable},   // erase
-    {137, kClicked, &Controller::NotYetAvailable},   // GPS test
-    {278, kClicked, &Controller::NotYetAvailable},   // CTD test
+    {137, kClicked, &Controller::OnGpsTest},
+    {278, kClicked, &Controller::OnCtdTest},
     {0, 0, nullptr},
 };
 
@@ -84,6 +84,10 @@ void Controller::Dispatch(int id, int code) {
 }
 
 void Controller::NotYetAvailable(int, int) {}
+
+void Controller::OnGpsTest(int, int) { instruments_.OpenGps(); }
+
+void Controller::OnCtdTest(int, int) { instruments_.OpenCtd(); }
 
 // Pause, the sensor tests and calibrations, the clock and the Bluetooth module.
 void Controller::OnMonitorCommand(int id, int code) { RunMonitorCommand(monitor_, id, code); }

@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
                                  "png");
   QCommandLineOption quit_option("quit-after", "Close the window after this many milliseconds.",
                                  "ms");
-  parser.addOptions({port_option, settings_option, shot_option, quit_option});
+  QCommandLineOption connect_option("connect", "Switch the link on at start, as Connect would.");
+  parser.addOptions({port_option, settings_option, shot_option, quit_option, connect_option});
   parser.process(app);
 
   auto settings = morvane::MakeQtSettings(parser.value(settings_option).toStdString());
@@ -36,6 +37,10 @@ int main(int argc, char** argv) {
   morvane::MainWindow window(*settings, options);
   window.show();
   window.shell().Init();
+  if (parser.isSet(connect_option)) {
+    // Queued behind the start-up step, so the link opens on the chosen baud rate.
+    QTimer::singleShot(0, &window, [&window] { window.ui().MainForm().Click(235); });
+  }
 
   if (parser.isSet(quit_option)) {
     const int after = parser.value(quit_option).toInt();

@@ -39,6 +39,9 @@ class QtForm : public QObject, public Form {
   void SetProgress(int id, int position, int maximum) override;
   void SetCommandHandler(CommandHandler handler) override { handler_ = std::move(handler); }
 
+  // A command as if the control had sent it (the dialog's close box sends Cancel).
+  void Send(int id, int code) { Notify(id, code); }
+
   QWidget* Widget(int id) const;
   QWidget* Host() const { return host_; }
 

@@ -1,5 +1,6 @@
 #include "gui/qt_ui.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -10,6 +11,26 @@
 #include "resources/dialog_template.h"
 
 namespace morvane {
+namespace {
+
+// A modeless dialog whose close box and Escape key send Cancel (id 2) to its
+// commands, as dialogs always have; the owner then decides when it goes.
+class ModelessDialog : public QDialog {
+ public:
+  using QDialog::QDialog;
+  QtForm* form = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    if (form) form->Send(kAnswerCancel, kClicked);
+  }
+  void reject() override {
+    if (form) form->Send(kAnswerCancel, kClicked);
+  }
+};
+
+}  // namespace
 
 QtUi::QtUi(QWidget* main_host)
     : main_host_(main_host), main_(new QtForm(MainFormTemplate(), main_host)) {
@@ -70,10 +91,11 @@ bool QtUi::OpenWithDesktop(const std::string& path) {
 Form* QtUi::CreateDialog(int template_id) {
   const DialogTemplate* dialog = FindDialogTemplate(template_id);
   if (!dialog) return nullptr;
-  auto* window = new QDialog(main_host_->window());
+  auto* window = new ModelessDialog(main_host_->window());
   window->setWindowTitle(QString::fromStdString(dialog->caption));
   window->setModal(false);
   auto* form = new QtForm(*dialog, window);
+  window->form = form;
   dialogs_[form] = window;
   window->show();
   return form;

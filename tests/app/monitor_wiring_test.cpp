@@ -47,7 +47,6 @@ TEST(MonitorWiring, TheTickLearnsTheTagAndRetrievesANewOneOnce) {
   form.Click(235);
   ui.FireTimers();
   EXPECT_EQ(shell.controller()->firmware_version(), 213);
-  EXPECT_EQ(form.Text(178), "213");
   EXPECT_EQ(form.Text(108), "4321");
   EXPECT_NE(form.Text(1000).find("Body details retrieved OK"), std::string::npos);
   EXPECT_FALSE(form.Text(122).empty());
@@ -55,6 +54,8 @@ TEST(MonitorWiring, TheTickLearnsTheTagAndRetrievesANewOneOnce) {
 
   ui.FireTimers();
   ui.FireTimers();
+  // The retrieve's "Clear form" blanked the version; the next tick shows it again.
+  EXPECT_EQ(form.Text(178), "213");
   const std::string log = ReadFile(options.log_directory + "/Morvane.log");
   EXPECT_EQ(Count(log, "CONNECT (success)"), 1u);
   EXPECT_EQ(shell.controller()->suspend_count(), 0);
