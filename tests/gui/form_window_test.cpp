@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -143,6 +144,28 @@ TEST(MainWindow, PasswordsAreHiddenUntilTheTechnicianRevealsThem) {
     reveal->setChecked(false);
   }
   EXPECT_EQ(window.findChild<QLineEdit*>("ctl_284")->echoMode(), QLineEdit::Normal);
+}
+
+TEST(MainWindow, AnInstrumentDialogClosesFromItsCloseBox) {
+  App();
+  testing::TempDir dir;
+  MemorySettings settings;
+  ControllerOptions options;
+  options.log_directory = dir / "MVlogs";
+  options.gps_results_file = dir / "Morvane_GPS.txt";
+  MainWindow window(settings, options);
+  window.show();
+  ASSERT_TRUE(window.shell().Init());
+  QApplication::processEvents();
+  window.findChild<QPushButton*>("ctl_278")->click();  // CTD test
+  QApplication::processEvents();
+  ASSERT_NE(window.shell().controller()->instruments().ctd(), nullptr);
+  auto dialogs = window.findChildren<QDialog*>();
+  ASSERT_EQ(dialogs.size(), 1);
+  dialogs.front()->close();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(window.shell().controller()->instruments().ctd(), nullptr);
+  EXPECT_TRUE(window.findChildren<QDialog*>().isEmpty());
 }
 
 TEST(QtSettings, ACorruptOrWronglyTypedStoreFallsBackToDefaults) {
