@@ -113,6 +113,11 @@ void Controller::QueryVersion() {
   form_.SetText(174, version.built);
 }
 
+FlashMap Controller::QueryFlashInfo() {
+  RefreshFlashInfo();
+  return flash_.map;
+}
+
 void Controller::RefreshFlashInfo() {
   FlashQueryReport report;
   report.no_reply = [this](const std::string& text, const std::string& caption,
@@ -124,7 +129,7 @@ void Controller::RefreshFlashInfo() {
   report.log = [this](const std::string& key, const std::string& text) {
     log_.Write(key, BodyNumber(), text);
   };
-  flash_ = QueryFlashInfo(link_, form_, link_.FirmwareVersion(), report);
+  flash_ = morvane::QueryFlashInfo(link_, form_, link_.FirmwareVersion(), report);
 }
 
 void Controller::ReadResetCount() {

@@ -35,7 +35,8 @@ Controller::Controller(UiPort& ui, Settings& settings, Clock& clock, ControllerO
       connection_(settings, *this, link_, Connection::kReadTimeoutMs, options_.opener),
       monitor_{ui, link_, connection_, clock, body_, body_form_, *this, state_},
       instruments_({ui, link_, connection_, clock, *this},
-                   InstrumentOptions{options_.gps_results_file}) {
+                   InstrumentOptions{options_.gps_results_file}),
+      downloads_(ui, link_, connection_, clock, *this) {
   // The form's controls are bound by id; text boxes hold no more than their field.
   body_form_.ApplyTextLimits();
   body_form_.SetActionLog([this](const std::string& text) { log_.Write("ACTION", BodyNumber(), text); });
@@ -154,8 +155,8 @@ void Controller::FillPortCombo() {
   ShowStatus(text);
 }
 
-bool Controller::DownloadStep() { return false; }
+bool Controller::DownloadStep() { return downloads_.DownloadStep(); }
 
-bool Controller::DownloadPending() const { return false; }
+bool Controller::DownloadPending() const { return downloads_.Pending(); }
 
 }  // namespace morvane

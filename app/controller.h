@@ -15,6 +15,8 @@
 #include "config/body_record.h"
 #include "config/ptt_list.h"
 #include "config/site_defaults.h"
+#include "flash/download_host.h"
+#include "flash/flash_downloads.h"
 #include "flash/flash_info.h"
 #include "instruments/instrument_dialogs.h"
 #include "instruments/instrument_host.h"
@@ -51,7 +53,10 @@ struct ControllerOptions {
   Connection::Opener opener;
 };
 
-class Controller : public LinkUi, public MonitorHost, public InstrumentHost {
+class Controller : public LinkUi,
+                   public MonitorHost,
+                   public InstrumentHost,
+                   public DownloadHost {
  public:
   Controller(UiPort& ui, Settings& settings, Clock& clock, ControllerOptions options = {});
   ~Controller() override;
@@ -83,6 +88,14 @@ class Controller : public LinkUi, public MonitorHost, public InstrumentHost {
   }
   bool DownloadRunning() const override { return DownloadPending(); }
 
+  // DownloadHost
+  void RaiseSuspendCount() override { RaiseSuspend(); }
+  void LowerSuspendCount() override { LowerSuspend(); }
+  std::uint16_t BodyNumber() const override;
+  bool Cpr() const override { return cpr_; }
+  FlashMap LastFlashMap() const override { return flash_.map; }
+  FlashMap QueryFlashInfo() override;
+
   // Read-only views for the window and the tests.
   int suspend_count() const { return state_.suspend_count; }
   std::uint16_t firmware_version() const { return link_.FirmwareVersion(); }
@@ -101,6 +114,7 @@ class Controller : public LinkUi, public MonitorHost, public InstrumentHost {
   bool body_retrieved() const { return state_.body_retrieved; }
   MonitorState& monitor_state() { return state_; }
   InstrumentDialogs& instruments() { return instruments_; }
+  FlashDownloads& downloads() { return downloads_; }
   bool v66() const { return v66_; }
   bool cpr() const { return cpr_; }
   Connection& connection() { return connection_; }
@@ -115,7 +129,6 @@ class Controller : public LinkUi, public MonitorHost, public InstrumentHost {
 
   bool RunFrom(const CommandEntry* table, int id, int code);
   bool DownloadPending() const;
-  std::uint16_t BodyNumber() const;
   FormState CurrentFormState() const;
   void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon);
 
@@ -129,13 +142,13 @@ class Controller : public LinkUi, public MonitorHost, public InstrumentHost {
 
   // Handlers of the form's commands.
   void OnMonitorCommand(int id, int code);
+  void OnFlashCommand(int id, int code);
   void OnGpsTest(int id, int code);
   void OnCtdTest(int id, int code);
   void OnClearForm(int id, int code);
   void OnConnectButton(int id, int code);
   void OnBaudButton(int id, int code);
   void OnPortChosen(int id, int code);
-  void NotYetAvailable(int id, int code);
 
   UiPort& ui_;
   Form& form_;
@@ -159,6 +172,7 @@ class Controller : public LinkUi, public MonitorHost, public InstrumentHost {
   Connection connection_;
   MonitorContext monitor_;
   InstrumentDialogs instruments_;
+  FlashDownloads downloads_;
   std::vector<SerialPortEntry> listed_ports_;
 
   std::string result_text_;

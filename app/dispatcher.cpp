@@ -54,11 +54,11 @@ const Controller::CommandEntry Controller::kStageTwo[] = {
     {171, kClicked, &Controller::OnMonitorCommand},
     {329, kClicked, &Controller::OnMonitorCommand},
     {353, kClicked, &Controller::OnMonitorCommand},
-    {404, kClicked, &Controller::NotYetAvailable},   // save buffers
-    {414, kClicked, &Controller::NotYetAvailable},   // save debug text
-    {433, kClicked, &Controller::NotYetAvailable},   // save TDR data
-    {301, kClicked, &Controller::NotYetAvailable},   // Dump All
-    {197, kClicked, &Controller::NotYetAvailable},   // erase
+    {404, kClicked, &Controller::OnFlashCommand},  // save buffers
+    {414, kClicked, &Controller::OnFlashCommand},  // save debug text
+    {433, kClicked, &Controller::OnFlashCommand},  // save TDR data
+    {301, kClicked, &Controller::OnFlashCommand},  // Dump All
+    {197, kClicked, &Controller::OnFlashCommand},  // erase
     {137, kClicked, &Controller::OnGpsTest},
     {278, kClicked, &Controller::OnCtdTest},
     {0, 0, nullptr},
@@ -83,7 +83,7 @@ void Controller::Dispatch(int id, int code) {
   ui_.WakeIdle();
 }
 
-void Controller::NotYetAvailable(int, int) {}
+void Controller::OnFlashCommand(int id, int) { downloads_.RunCommand(id); }
 
 void Controller::OnGpsTest(int, int) { instruments_.OpenGps(); }
 
