@@ -6,7 +6,7 @@
 
 #include "config/c_number.h"
 #include "instruments/ctd_text.h"
-#include "instruments/format_text.h"
+#include "platform/format_text.h"
 #include "link/connection.h"
 #include "link/tag_link.h"
 #include "platform/clock.h"
@@ -15,7 +15,6 @@
 
 namespace morvane {
 
-using instruments::Format;
 namespace box = ctd_box;
 
 // One channel of the sensor: its boxes and buttons, and its commands.
@@ -195,11 +194,11 @@ void CtdDialog::Single() {
     c_.host.ShowStatus(text);
     c_.host.ShowStatus(text.substr(0, kCtdReadingChars));
     const CtdReading reading = ParseCtdReading(text);
-    form_.SetText(box::kPressureCounts, Format("%u", unsigned{reading.pressure_counts}));
-    form_.SetText(box::kTemperatureCounts, Format("%u", unsigned{reading.temperature_counts}));
-    form_.SetText(box::kConductivityCounts, Format("%u", unsigned{reading.conductivity_counts}));
-    form_.SetText(box::kDelay, Format("%u", unsigned{reading.delay_ms}));
-    form_.SetText(box::kFluorescenceValue, Format("%.4f", double{reading.fluorescence}));
+    form_.SetText(box::kPressureCounts, FormatText("%u", unsigned{reading.pressure_counts}));
+    form_.SetText(box::kTemperatureCounts, FormatText("%u", unsigned{reading.temperature_counts}));
+    form_.SetText(box::kConductivityCounts, FormatText("%u", unsigned{reading.conductivity_counts}));
+    form_.SetText(box::kDelay, FormatText("%u", unsigned{reading.delay_ms}));
+    form_.SetText(box::kFluorescenceValue, FormatText("%.4f", double{reading.fluorescence}));
     const std::pair<const CtdChannel*, std::uint16_t> calibrated[] = {
         {&kPressure, reading.pressure_counts},
         {&kConductivity, reading.conductivity_counts},
@@ -212,7 +211,7 @@ void CtdDialog::Single() {
       const long gain = ParseCLong(form_.Text(channel->gain));
       const long offset = ParseCLong(form_.Text(channel->offset));
       form_.SetText(channel->value,
-                    gain > 0 ? Format(channel->value_format,
+                    gain > 0 ? FormatText(channel->value_format,
                                       (static_cast<double>(counts) - static_cast<double>(offset)) /
                                           static_cast<double>(gain))
                              : std::string("???"));
@@ -245,8 +244,8 @@ void CtdDialog::ReadGainOffset(const CtdChannel& channel) {
   if (c_.link.ReceiveReply(reply, sizeof reply, true, 1) == sizeof reply) {
     c_.link.SendCommand(channel.read_gain_offset_command);
     if (c_.link.ReceiveReply(reply, sizeof reply, true, 1) == sizeof reply) {
-      form_.SetText(channel.gain, Format("%u", unsigned(reply[0]) << 8 | reply[1]));
-      form_.SetText(channel.offset, Format("%u", unsigned(reply[2]) << 8 | reply[3]));
+      form_.SetText(channel.gain, FormatText("%u", unsigned(reply[0]) << 8 | reply[1]));
+      form_.SetText(channel.offset, FormatText("%u", unsigned(reply[2]) << 8 | reply[3]));
       outcome = "Received Gain/Offset OK";
     }
   }
@@ -300,7 +299,7 @@ void CtdDialog::SetCalibration(const CtdChannel& channel) {
   }
   if (entry.too_many &&
       c_.ui.MessageBox("Store anyway?",
-                       Format("Too many coefficients. Maximum is %d for this channel",
+                       FormatText("Too many coefficients. Maximum is %d for this channel",
                               channel.most_coefficients),
                        MessageIcon::Question, MessageButtons::YesNo) != kAnswerYes) {
     c_.host.ShowStatus("Store cal: cancelled");

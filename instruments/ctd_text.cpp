@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/c_number.h"
-#include "instruments/format_text.h"
+#include "platform/format_text.h"
 
 namespace morvane {
 namespace {
@@ -90,7 +90,7 @@ CtdReading ParseCtdReading(std::string_view reply) {
 std::string CtdCalibrationText(const CtdCalibration& record) {
   float c[kCtdCoefficients];
   for (int i = 0; i < kCtdCoefficients; ++i) c[i] = GetF32(&record[1 + 4 * i]);
-  return instruments::Format("%hu;%.7g;%.7g;%.7g;%.7g;%.7g;%.7g",
+  return FormatText("%hu;%.7g;%.7g;%.7g;%.7g;%.7g;%.7g",
                              static_cast<unsigned short>(record[0]), c[0], c[1], c[2], c[3], c[4],
                              c[5]);
 }

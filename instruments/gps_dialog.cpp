@@ -6,7 +6,7 @@
 
 #include "config/c_number.h"
 #include "instruments/exception_guard.h"
-#include "instruments/format_text.h"
+#include "platform/format_text.h"
 #include "instruments/gps_result.h"
 #include "link/connection.h"
 #include "link/tag_link.h"
@@ -17,7 +17,6 @@
 namespace morvane {
 namespace {
 
-using instruments::Format;
 namespace box = gps_box;
 
 constexpr std::uint8_t kGpsSnapshot = 0xE0;
@@ -56,8 +55,8 @@ std::string BoxText(Form& form, int id) {
 GpsDialog::GpsDialog(InstrumentContext context, Form& form, const std::string& results_file)
     : c_(context), form_(form) {
   c_.host.RaiseSuspend();
-  form_.SetText(box::kModeNumber, Format("%hu", static_cast<unsigned short>(kDefaultMode)));
-  form_.SetText(box::kMaxWait, Format("%hu", static_cast<unsigned short>(kDefaultMaxWait)));
+  form_.SetText(box::kModeNumber, FormatText("%hu", static_cast<unsigned short>(kDefaultMode)));
+  form_.SetText(box::kMaxWait, FormatText("%hu", static_cast<unsigned short>(kDefaultMaxWait)));
   timer_ = c_.ui.StartTimer(kTimerPeriodMs, [this] { RunGuarded(c_.ui, [this] { Step(); }); });
   results_ = std::fopen(results_file.c_str(), "a");
 }
@@ -117,7 +116,7 @@ void GpsDialog::RequestSnapshot() {
   // The box is read as a number and kept to the byte the tag takes.
   const auto mode =
       static_cast<std::uint8_t>(typed.empty() ? kDefaultMode : ParseCLong(typed) & 0xFF);
-  form_.SetText(box::kModeNumber, Format("%hu", static_cast<unsigned short>(mode)));
+  form_.SetText(box::kModeNumber, FormatText("%hu", static_cast<unsigned short>(mode)));
   std::uint8_t answer = 0;
   c_.link.SendCommand(kGpsSnapshot, &mode, 1);
   c_.link.ReceiveReply(&answer, 1, true, 1);
@@ -157,9 +156,9 @@ void GpsDialog::AskForResult() {
   const long elapsed = ElapsedSeconds();
   switch (answer) {
     case kBusy: {
-      SetStatus(Format("Processing snapshot (%ld secs)", elapsed));
+      SetStatus(FormatText("Processing snapshot (%ld secs)", elapsed));
       if (elapsed > ParseCLong(BoxText(form_, box::kMaxWait))) {
-        SetStatus(Format("TIMEOUT (%ld secs)", elapsed));
+        SetStatus(FormatText("TIMEOUT (%ld secs)", elapsed));
         state_ = kSwitchingOff;
       }
       break;
@@ -183,7 +182,7 @@ void GpsDialog::ShowResult(long elapsed) {
   if (got < result.size()) {
     // A short result would be decoded from zeros: show and log nothing of it.
     for (int id : kResultBoxes) form_.SetText(id, "");
-    SetStatus(Format("Result incomplete (%zu of %zu bytes)", got, result.size()));
+    SetStatus(FormatText("Result incomplete (%zu of %zu bytes)", got, result.size()));
     state_ = next;
     return;
   }
@@ -193,10 +192,10 @@ void GpsDialog::ShowResult(long elapsed) {
   form_.SetText(box::kSatelliteCount, t.satellite_count);
   form_.SetText(box::kFrequencyOffset, t.frequency_offset);
   if (t.listed_satellites < t.reported_satellites)
-    SetStatus(Format("Data ready (%ld secs), %u satellites: %u listed", elapsed,
+    SetStatus(FormatText("Data ready (%ld secs), %u satellites: %u listed", elapsed,
                      t.reported_satellites, t.listed_satellites));
   else
-    SetStatus(Format("Data ready (%ld secs)", elapsed));
+    SetStatus(FormatText("Data ready (%ld secs)", elapsed));
   form_.SetText(box::kSatelliteNumbers, t.satellite_numbers);
   form_.SetText(box::kPseudoranges, t.pseudoranges);
   form_.SetText(box::kSignalStrengths, t.signal_strengths);

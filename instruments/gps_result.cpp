@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include "instruments/format_text.h"
+#include "platform/format_text.h"
 
 namespace morvane {
 namespace {
 
-using instruments::Format;
 
 constexpr std::size_t kFirstRecord = 16;
 constexpr std::size_t kRecordSize = 10;
@@ -20,19 +19,19 @@ unsigned U16(const std::uint8_t* p) {
 
 GpsResultTexts DescribeGpsResult(const GpsResult& r) {
   GpsResultTexts t;
-  t.temperature = Format("%hu", static_cast<unsigned short>(r[12]));
-  t.frequency_offset = Format("%hu", static_cast<unsigned short>(r[13]));
-  t.satellite_count = Format("%hu", static_cast<unsigned short>(r[14]));
+  t.temperature = FormatText("%hu", static_cast<unsigned short>(r[12]));
+  t.frequency_offset = FormatText("%hu", static_cast<unsigned short>(r[13]));
+  t.satellite_count = FormatText("%hu", static_cast<unsigned short>(r[14]));
   t.reported_satellites = r[14];
   t.listed_satellites = std::min<unsigned>(r[14], kGpsMaxSatellites);
 
   const double scaled = U16(&r[140]) * 0.1;
-  t.max = Format("%hu", static_cast<unsigned short>(U16(&r[136])));
-  t.noise_floor = Format("%hu", static_cast<unsigned short>(U16(&r[138])));
-  t.scaled = Format("%.*f", 2, scaled);
+  t.max = FormatText("%hu", static_cast<unsigned short>(U16(&r[136])));
+  t.noise_floor = FormatText("%hu", static_cast<unsigned short>(U16(&r[138])));
+  t.scaled = FormatText("%.*f", 2, scaled);
 
   // The tag's clock counts years from 2012; its fields are plain numbers, not BCD.
-  t.log_line = Format("%04d/%02d/%02d %02d:%02d:%02d %u H %d", 2012 + r[6], r[5], r[4], r[3], r[2],
+  t.log_line = FormatText("%04d/%02d/%02d %02d:%02d:%02d %u H %d", 2012 + r[6], r[5], r[4], r[3], r[2],
                       r[1], t.listed_satellites, r[15]);
   for (unsigned i = 0; i < t.listed_satellites; ++i) {
     const std::uint8_t* record = &r[kFirstRecord + kRecordSize * i];
@@ -40,12 +39,12 @@ GpsResultTexts DescribeGpsResult(const GpsResult& r) {
     const unsigned pseudorange = U16(record + 2);
     // The receiver sends the signal strength low byte first.
     const unsigned strength = unsigned(record[5]) << 8 | record[4];
-    t.satellite_numbers += Format("%02u ", number);
-    t.pseudoranges += Format("%04x ", pseudorange);
-    t.signal_strengths += Format("%u (%hu) ", strength, static_cast<unsigned short>(record[8]));
-    t.log_line += Format(" %02u %04x", number, pseudorange);
+    t.satellite_numbers += FormatText("%02u ", number);
+    t.pseudoranges += FormatText("%04x ", pseudorange);
+    t.signal_strengths += FormatText("%u (%hu) ", strength, static_cast<unsigned short>(record[8]));
+    t.log_line += FormatText(" %02u %04x", number, pseudorange);
   }
-  t.log_line += Format(" %.1f", scaled);
+  t.log_line += FormatText(" %.1f", scaled);
   return t;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "instruments/exception_guard.h"
-#include "instruments/format_text.h"
+#include "platform/format_text.h"
 #include "platform/ui_port.h"
 #include "resources/ctd_dialog.h"
 #include "resources/gps_dialog.h"
@@ -51,7 +51,7 @@ void InstrumentDialogs::OpenGps() {
   errno = 0;
   Form* form = c_.ui.CreateDialog(kGpsDialogId);
   if (!form) {
-    c_.ui.MessageBox(instruments::Format("Error x%x", static_cast<unsigned>(errno)),
+    c_.ui.MessageBox(FormatText("Error x%x", static_cast<unsigned>(errno)),
                      "Create GPS Dialog", MessageIcon::Warning);
     return;
   }
@@ -70,7 +70,7 @@ void InstrumentDialogs::OpenCtd() {
   errno = 0;
   Form* form = c_.ui.CreateDialog(kCtdDialogId);
   if (!form) {
-    c_.ui.MessageBox(instruments::Format("Error x%x", static_cast<unsigned>(errno)),
+    c_.ui.MessageBox(FormatText("Error x%x", static_cast<unsigned>(errno)),
                      "Create CTD Dialog", MessageIcon::Warning);
     return;
   }

@@ -8,7 +8,7 @@
 #include "config/c_number.h"
 #include "link/tag_link.h"
 #include "monitor/monitor_boxes.h"
-#include "monitor/text_format.h"
+#include "platform/format_text.h"
 #include "monitor/wire_numbers.h"
 #include "platform/ui_port.h"
 

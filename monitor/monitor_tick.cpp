@@ -11,7 +11,7 @@
 #include "monitor/monitor_boxes.h"
 #include "monitor/sensor_readouts.h"
 #include "monitor/snapshot.h"
-#include "monitor/text_format.h"
+#include "platform/format_text.h"
 #include "platform/log_date.h"
 #include "platform/ui_port.h"
 

@@ -5,7 +5,7 @@
 #include "link/tag_link.h"
 #include "monitor/monitor_boxes.h"
 #include "monitor/tag_settings.h"
-#include "monitor/text_format.h"
+#include "platform/format_text.h"
 #include "platform/clock.h"
 
 namespace morvane {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "monitor/text_format.h"
+#include "platform/format_text.h"
 #include "monitor/wire_numbers.h"
 
 namespace morvane {

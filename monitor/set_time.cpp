@@ -7,7 +7,7 @@
 #include "monitor/monitor_boxes.h"
 #include "monitor/tag_clock.h"
 #include "monitor/tag_settings.h"
-#include "monitor/text_format.h"
+#include "platform/format_text.h"
 #include "platform/log_date.h"
 #include "platform/ui_port.h"
 

@@ -2,7 +2,7 @@
 
 #include "monitor/monitor_boxes.h"
 #include "monitor/tag_clock.h"
-#include "monitor/text_format.h"
+#include "platform/format_text.h"
 #include "monitor/wire_numbers.h"
 #include "platform/log_date.h"
 

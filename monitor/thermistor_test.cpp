@@ -9,7 +9,7 @@
 #include "config/body_record.h"
 #include "link/connection.h"
 #include "link/tag_link.h"
-#include "monitor/text_format.h"
+#include "platform/format_text.h"
 #include "monitor/wire_numbers.h"
 #include "platform/ui_port.h"
 

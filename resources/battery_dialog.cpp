@@ -2,20 +2,12 @@
 // battery voltage, its unit, and OK/Cancel.
 
 #include "resources/battery_dialog.h"
+#include "resources/template_parts.h"
 
 namespace morvane {
 namespace {
 
-ControlSpec C(int id, ControlKind kind, std::string caption, int row, int column, int span = 1) {
-  ControlSpec c;
-  c.id = id;
-  c.kind = kind;
-  c.caption = std::move(caption);
-  c.row = row;
-  c.column = column;
-  c.span = span;
-  return c;
-}
+using namespace template_parts;
 
 DialogTemplate Build() {
   DialogTemplate d;

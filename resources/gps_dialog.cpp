@@ -3,32 +3,12 @@
 // program fills.
 
 #include "resources/gps_dialog.h"
+#include "resources/template_parts.h"
 
 namespace morvane {
 namespace {
 
-using K = ControlKind;
-
-ControlSpec C(int id, K kind, std::string caption, int row, int column, int span = 1) {
-  ControlSpec c;
-  c.id = id;
-  c.kind = kind;
-  c.caption = std::move(caption);
-  c.row = row;
-  c.column = column;
-  c.span = span;
-  return c;
-}
-
-ControlSpec Value(int id, int row, int column, int span = 1) {
-  ControlSpec c = C(id, K::Static, "", row, column, span);
-  c.shows_value = true;
-  return c;
-}
-
-ControlSpec Label(std::string caption, int row, int column, int span = 1) {
-  return C(kNoId, K::Static, std::move(caption), row, column, span);
-}
+using namespace template_parts;
 
 DialogTemplate Build() {
   using namespace gps_box;

@@ -2,22 +2,12 @@
 // odd spacing included; rows and columns place each control inside its group.
 
 #include "resources/dialog_template.h"
+#include "resources/template_parts.h"
 
 namespace morvane {
 namespace {
 
-using K = ControlKind;
-
-ControlSpec C(int id, K kind, std::string caption, int row, int column, int span = 1) {
-  ControlSpec c;
-  c.id = id;
-  c.kind = kind;
-  c.caption = std::move(caption);
-  c.row = row;
-  c.column = column;
-  c.span = span;
-  return c;
-}
+using namespace template_parts;
 
 ControlSpec Hidden(ControlSpec c) {
   c.hidden = true;

@@ -2,28 +2,12 @@
 // the bar across the dialog and Cancel underneath.
 
 #include "resources/progress_dialogs.h"
+#include "resources/template_parts.h"
 
 namespace morvane {
 namespace {
 
-using K = ControlKind;
-
-ControlSpec C(int id, K kind, std::string caption, int row, int column, int span = 1) {
-  ControlSpec c;
-  c.id = id;
-  c.kind = kind;
-  c.caption = std::move(caption);
-  c.row = row;
-  c.column = column;
-  c.span = span;
-  return c;
-}
-
-ControlSpec Value(int id, std::string caption, int row, int column) {
-  ControlSpec c = C(id, K::Static, std::move(caption), row, column);
-  c.shows_value = true;
-  return c;
-}
+using namespace template_parts;
 
 DialogTemplate Build(int id, std::string caption, bool bytes_processed) {
   DialogTemplate d;
@@ -32,7 +16,7 @@ DialogTemplate Build(int id, std::string caption, bool bytes_processed) {
   int row = 0;
   d.header = {
       C(kNoId, K::Static, "Transferred:", row, 0),
-      Value(kProgressTransferred, "", row, 1),
+      Value(kProgressTransferred, row, 1),
       C(kNoId, K::Static, "kB", row, 2),
   };
   ++row;
@@ -42,7 +26,7 @@ DialogTemplate Build(int id, std::string caption, bool bytes_processed) {
     ++row;
   }
   d.header.push_back(C(kNoId, K::Static, "Time remaining:", row, 0));
-  d.header.push_back(Value(kProgressTimeRemaining, "", row, 1));
+  d.header.push_back(Value(kProgressTimeRemaining, row, 1));
   ++row;
   d.header.push_back(C(kProgressBar, K::Progress, "", row, 0, 3));
   ++row;

@@ -1,6 +1,6 @@
 #pragma once
-// printf-style formatting into a std::string, for the display formats the tag's
-// values have always been shown with.
+// printf-style formatting into a std::string, for the display and log formats
+// the tag's values and instrument results have always been shown with.
 
 #include <cstdarg>
 #include <cstdio>
