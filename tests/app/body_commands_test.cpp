@@ -10,13 +10,12 @@
 #include <fstream>
 #include <thread>
 
-#include "app/shell.h"
 #include "config/body_fields.h"
 #include "link/frame_checksum.h"
 #include "platform/headless_ui.h"
-#include "sim/virtual_tag.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/pty_device.h"
+#include "tests/support/tag_session.h"
 #include "tests/support/temp_dir.h"
 
 namespace morvane {
@@ -26,39 +25,21 @@ using testing::ReadFile;
 using testing::TempDir;
 
 struct BodyCommands : ::testing::Test {
-  TempDir dir;
-  HeadlessUi ui;
-  MemorySettings settings;
-  ControllerOptions options;
-  std::unique_ptr<sim::VirtualTag> tag;
-  std::unique_ptr<AppShell> shell;
+  testing::TagSession session;
+  HeadlessUi& ui = session.ui;
+  ControllerOptions& options = session.options;
 
   BodyCommands() {
-    options.log_directory = dir / "MVlogs";
-    options.ptt_list_file = dir / "ptt_list.ini";
-    options.phone_list_file = dir / "phone_list.ini";
-    options.discovery.virtual_tag_links.clear();
     std::ofstream(options.ptt_list_file) << "47317409 2D2C9AD SEALS\n47317426 2D2C9BE WHALES\n";
   }
 
   // A tag of this firmware, with the program connected to it and knowing its
   // firmware version as the monitor would have learnt it.
   Controller& Connect(std::uint16_t firmware, std::uint16_t program_firmware = 0xFFFF) {
-    sim::VirtualTagOptions o;
-    o.tag.firmware_version = firmware;
-    o.baud = 0;
-    o.link_path = dir / "tag";
-    tag = std::make_unique<sim::VirtualTag>(o);
+    session.tag_options.tag.firmware_version = firmware;
     std::string error;
-    EXPECT_TRUE(tag->Start(&error)) << error;
-    settings.values["ComportIn"] = tag->port_path();
-    shell = std::make_unique<AppShell>(ui, [this] {
-      return std::make_unique<Controller>(ui, settings, SystemClock(), options);
-    });
-    shell->Init();
-    ui.RunPosted();
-    Controller& c = *shell->controller();
-    form().Click(235);
+    EXPECT_TRUE(session.Start(&error)) << error;
+    Controller& c = session.controller();
     c.link().SetFirmwareVersion(program_firmware == 0xFFFF ? firmware : program_firmware);
     return c;
   }
@@ -66,7 +47,8 @@ struct BodyCommands : ::testing::Test {
   std::string Status() { return form().Text(1000); }
   std::uint16_t TagU16(std::size_t offset) {
     std::uint16_t v = 0;
-    tag->WithModel([&](sim::TagModel& m) { v = std::uint16_t(m.body()[offset] << 8 | m.body()[offset + 1]); });
+    session.tag->WithModel(
+        [&](sim::TagModel& m) { v = std::uint16_t(m.body()[offset] << 8 | m.body()[offset + 1]); });
     return v;
   }
 };
@@ -155,12 +137,12 @@ TEST(BodyRetrieve, AShortBodyIsRefusedWithWhatTheTagSent) {
 
 TEST_F(BodyCommands, ACorruptBodyIsShownButNotTrusted) {
   Connect(213);
-  tag->WithModel([](sim::TagModel& m) { m.body()[1] = 'o'; });
+  session.tag->WithModel([](sim::TagModel& m) { m.body()[1] = 'o'; });
   form().Click(1051);
   ASSERT_FALSE(ui.messages.empty());
   EXPECT_EQ(ui.messages[0].text, "The values received from the tag are corrupt ");
   EXPECT_EQ(ui.messages[0].caption, "Communication problem");
-  EXPECT_FALSE(shell->controller()->body_retrieved());
+  EXPECT_FALSE(session.controller().body_retrieved());
   EXPECT_EQ(form().Text(108), "4321");
   EXPECT_FALSE(std::filesystem::exists(options.log_directory + "/4321.log") &&
                ReadFile(options.log_directory + "/4321.log").find("\nBODY=") != std::string::npos);

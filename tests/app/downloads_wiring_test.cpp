@@ -5,45 +5,28 @@
 
 #include <filesystem>
 
-#include "app/shell.h"
-#include "platform/headless_ui.h"
-#include "sim/virtual_tag.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/tag_session.h"
 
 namespace morvane {
 namespace {
 
 using testing::ReadFile;
-using testing::TempDir;
 
 TEST(DownloadsWiring, ATdrDownloadSavesTheRegionAndConvertsIt) {
-  TempDir dir;
-  sim::VirtualTagOptions o;
-  o.tag.firmware_version = 213;
-  o.baud = 0;
-  o.link_path = dir / "tag";
-  sim::VirtualTag tag(o);
+  testing::TagSession session;
   std::string error;
-  ASSERT_TRUE(tag.Start(&error)) << error;
-
-  HeadlessUi ui;
-  MemorySettings settings;
-  settings.values["ComportIn"] = tag.port_path();
-  ControllerOptions options;
-  options.log_directory = dir / "MVlogs";
-  options.discovery.virtual_tag_links.clear();
-  AppShell shell(ui, [&] { return std::make_unique<Controller>(ui, settings, SystemClock(), options); });
-  ASSERT_TRUE(shell.Init());
-  ui.RunPosted();
-  HeadlessForm& form = ui.MainForm();
-  form.Click(235);
+  ASSERT_TRUE(session.Start(&error)) << error;
+  HeadlessUi& ui = session.ui;
+  HeadlessForm& form = session.form();
+  const testing::TempDir& dir = session.dir;
+  sim::VirtualTag& tag = *session.tag;
   ui.FireTimers();  // learns the tag and retrieves its body and flash layout
   ASSERT_TRUE(form.Enabled(433));
 
   const std::string path = dir / "4321_compressed.dat";
   ui.save_answers.push_back(path);
   form.Click(433);
-  Controller& c = *shell.controller();
+  Controller& c = session.controller();
   EXPECT_TRUE(c.downloads().Pending());
   EXPECT_GT(c.suspend_count(), 0);
   form.Click(1051);  // held back while the download runs

@@ -3,16 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell.h"
-#include "platform/headless_ui.h"
-#include "sim/virtual_tag.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/tag_session.h"
 
 namespace morvane {
 namespace {
-
-using testing::ReadFile;
-using testing::TempDir;
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -21,32 +15,20 @@ std::size_t Count(const std::string& text, const std::string& what) {
 }
 
 TEST(MonitorWiring, TheTickLearnsTheTagAndRetrievesANewOneOnce) {
-  TempDir dir;
-  sim::VirtualTagOptions o;
-  o.tag.firmware_version = 213;
-  o.baud = 0;
-  o.link_path = dir / "tag";
-  sim::VirtualTag tag(o);
+  testing::TagSession session;
+  session.tag_options.tag.firmware_version = 213;
+  HeadlessUi& ui = session.ui;
+  HeadlessForm& form = session.form();
   std::string error;
-  ASSERT_TRUE(tag.Start(&error)) << error;
+  ASSERT_TRUE(session.Start(&error)) << error;
+  form.Click(235);  // the session connected: switch the link off again
 
-  HeadlessUi ui;
-  MemorySettings settings;
-  settings.values["ComportIn"] = tag.port_path();
-  ControllerOptions options;
-  options.log_directory = dir / "MVlogs";
-  options.discovery.virtual_tag_links.clear();
-  AppShell shell(ui, [&] { return std::make_unique<Controller>(ui, settings, SystemClock(), options); });
-  ASSERT_TRUE(shell.Init());
-  ui.RunPosted();
-  HeadlessForm& form = ui.MainForm();
-
-  ui.FireTimers();  // not connected yet: the reason shows as the tag time
+  ui.FireTimers();  // switched off: the reason shows as the tag time
   EXPECT_EQ(form.Text(122), "-- not connected --");
 
   form.Click(235);
   ui.FireTimers();
-  EXPECT_EQ(shell.controller()->firmware_version(), 213);
+  EXPECT_EQ(session.controller().firmware_version(), 213);
   EXPECT_EQ(form.Text(108), "4321");
   EXPECT_NE(form.Text(1000).find("Body details retrieved OK"), std::string::npos);
   EXPECT_FALSE(form.Text(122).empty());
@@ -56,9 +38,8 @@ TEST(MonitorWiring, TheTickLearnsTheTagAndRetrievesANewOneOnce) {
   ui.FireTimers();
   // The retrieve's "Clear form" blanked the version; the next tick shows it again.
   EXPECT_EQ(form.Text(178), "213");
-  const std::string log = ReadFile(options.log_directory + "/Morvane.log");
-  EXPECT_EQ(Count(log, "CONNECT (success)"), 1u);
-  EXPECT_EQ(shell.controller()->suspend_count(), 0);
+  EXPECT_EQ(Count(session.GlobalLog(), "CONNECT (success)"), 1u);
+  EXPECT_EQ(session.controller().suspend_count(), 0);
 
   form.Click(181);
   ui.FireTimers();
