@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "flash/debug_split.h"
 #include "flash/download_host.h"
 #include "flash/download_progress.h"
@@ -112,25 +114,29 @@ FlashDownloads::~FlashDownloads() {
 }
 
 bool FlashDownloads::RunCommand(int id) {
+  bool known = true;
   switch (id) {
     case kSaveTdrButton:
       StartRegionDownload(kTdrKind);
-      return true;
+      break;
     case kSaveDebugButton:
       StartRegionDownload(kDebugKind);
-      return true;
+      break;
     case kSaveBuffersButton:
       StartRegionDownload(kBuffersKind);
-      return true;
+      break;
     case kDumpAllButton:
       StartEntireFlash();
-      return true;
+      break;
     case kEraseFlashButton:
       EraseFlash();
-      return true;
+      break;
     default:
-      return false;
+      known = false;
   }
+  // A resume asked for a command that armed nothing is not kept for a later one.
+  if (known) resume_next_ = false;
+  return known;
 }
 
 void FlashDownloads::StartRegionDownload(const DownloadKind& kind) {
@@ -164,25 +170,11 @@ bool FlashDownloads::Arm(const DownloadKind& kind, std::uint32_t start, std::uin
     host_.ShowStatus(kind.cancelled_line);
     return false;
   }
-  std::FILE* file = std::fopen(path->c_str(), "wb");
-  if (!file) {
-    host_.ShowStatus(kind.cant_write_line);
-    host_.ShowStatus(*path);
-    return false;
-  }
-  if (kind.type == DownloadType::kEntireFlash) {
-    const auto header = EntireFlashHeader(link_.FirmwareVersion(), host_.LastFlashMap());
-    if (std::fwrite(header.data(), 1, header.size(), file) != header.size() ||
-        std::fflush(file) != 0) {
-      const int error = errno;
-      std::fclose(file);
-      host_.ShowStatus(kind.cant_write_line);
-      host_.ShowStatus(*path);
-      ui_.MessageBox(Format("Can't write to %s\n%s", path->c_str(), std::strerror(error)),
-                     "Flash download", MessageIcon::Warning);
-      return false;
-    }
-  }
+  const bool resume = resume_next_;
+  resume_next_ = false;
+  std::uint32_t done = 0;
+  std::FILE* file = OpenTarget(kind, *path, count, resume, done);
+  if (!file) return false;
 
   Form* dialog = ui_.CreateDialog(kind.dialog);
   if (!dialog) {
@@ -203,7 +195,7 @@ bool FlashDownloads::Arm(const DownloadKind& kind, std::uint32_t start, std::uin
   job_.type = kind.type;
   job_.flash_start = start;
   job_.byte_count = count;
-  job_.bytes_done = 0;
+  job_.bytes_done = done;
   job_.file = file;
   job_.path = *path;
   job_.dialog = dialog;
@@ -223,6 +215,56 @@ bool FlashDownloads::Arm(const DownloadKind& kind, std::uint32_t start, std::uin
   return true;
 }
 
+std::FILE* FlashDownloads::OpenTarget(const DownloadKind& kind, const std::string& path,
+                                      std::uint32_t count, bool resume, std::uint32_t& done) {
+  const bool entire = kind.type == DownloadType::kEntireFlash;
+  const std::uint32_t header_size = entire ? kEntireFlashHeaderSize : 0;
+  done = 0;
+  struct stat info {};
+  // A resumed file too short to hold its header is begun again.
+  if (resume && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<std::uint64_t>(info.st_size) >= header_size) {
+    const std::uint64_t held = static_cast<std::uint64_t>(info.st_size) - header_size;
+    if (held > count) {
+      // Appending would leave a file that matches no part of this tag's flash.
+      ui_.MessageBox(Format("%s holds %llu bytes, more than the %u the tag has: it is not an "
+                            "unfinished copy of this download",
+                            path.c_str(), static_cast<unsigned long long>(held), count),
+                     "Flash download", MessageIcon::Warning);
+      return nullptr;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    if (!file) {
+      host_.ShowStatus(kind.cant_write_line);
+      host_.ShowStatus(path);
+      return nullptr;
+    }
+    done = static_cast<std::uint32_t>(held);
+    return file;
+  }
+
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    host_.ShowStatus(kind.cant_write_line);
+    host_.ShowStatus(path);
+    return nullptr;
+  }
+  if (entire) {
+    const auto header = EntireFlashHeader(link_.FirmwareVersion(), host_.LastFlashMap());
+    if (std::fwrite(header.data(), 1, header.size(), file) != header.size() ||
+        std::fflush(file) != 0) {
+      const int error = errno;
+      std::fclose(file);
+      host_.ShowStatus(kind.cant_write_line);
+      host_.ShowStatus(path);
+      ui_.MessageBox(Format("Can't write to %s\n%s", path.c_str(), std::strerror(error)),
+                     "Flash download", MessageIcon::Warning);
+      return nullptr;
+    }
+  }
+  return file;
+}
+
 void FlashDownloads::EraseFlash() {
   if (Active() || !connection_.EnsureConnected()) return;
   if (ui_.MessageBox("Erase contents of tag's memory?", "Erase flash", MessageIcon::Question,
@@ -239,6 +281,11 @@ void FlashDownloads::EraseFlash() {
 
 bool FlashDownloads::DownloadStep() {
   if (finishing_ || job_.byte_count == 0 || !job_.file) return false;
+  if (job_.bytes_done >= job_.byte_count) {
+    // A resumed file that already held every byte.
+    Finish(false);
+    return true;
+  }
   switch (phase_) {
     case Phase::kRequest: {
       const std::uint64_t now = clock_.SteadyMs();

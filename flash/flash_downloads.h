@@ -63,6 +63,11 @@ class FlashDownloads {
   // What the progress dialog's Cancel does.
   void Cancel();
 
+  // The next download armed continues the file it is given instead of
+  // replacing it: the bytes already there are taken as the first of the
+  // region, and only the rest is asked of the tag. Applies to one job.
+  void ResumeNextDownload() { resume_next_ = true; }
+
   const DownloadJob& job() const { return job_; }
   unsigned block_requests() const { return block_requests_; }
 
@@ -71,6 +76,10 @@ class FlashDownloads {
   void StartRegionDownload(const DownloadKind& kind);
   void StartEntireFlash();
   bool Arm(const DownloadKind& kind, std::uint32_t start, std::uint32_t count);
+  // Opens the chosen file, for appending when resuming; sets `done` to the
+  // region's bytes it already holds. Null (and the user told) on failure.
+  std::FILE* OpenTarget(const DownloadKind& kind, const std::string& path, std::uint32_t count,
+                        bool resume, std::uint32_t& done);
   void EraseFlash();
 
   void SendBlockRequest();
@@ -102,6 +111,7 @@ class FlashDownloads {
   bool stalled_shown_ = false;
   bool write_failed_ = false;
   bool finishing_ = false;
+  bool resume_next_ = false;
 };
 
 }  // namespace morvane
