@@ -1,0 +1,74 @@
+#include "cli/cli_session.h"
+
+#include <cstdio>
+
+#include "monitor/monitor_boxes.h"
+
+namespace morvane {
+namespace {
+
+constexpr int kStatusPane = 1000;
+
+ControllerOptions MakeControllerOptions(const SessionOptions& options) {
+  ControllerOptions controller;
+  controller.log_directory = options.log_directory;
+  controller.port = options.port;
+  controller.ptt_list_file = options.ptt_list_file;
+  return controller;
+}
+
+}  // namespace
+
+CliSession::CliSession(const SessionOptions& options)
+    : controller_options_(MakeControllerOptions(options)),
+      shell_(ui_,
+             [this] {
+               return std::make_unique<Controller>(ui_, settings_, SystemClock(),
+                                                   controller_options_);
+             }),
+      options_(options) {
+  ui_.assume_yes = options.assume_yes;
+  ui_.save_path = options.save_path;
+  // The command line's choice, never the window's stored one.
+  settings_.WriteText("ComportIn", options.port);
+  settings_.WriteNumber("Baudrate", static_cast<std::uint32_t>(options.baud));
+  shell_.Init();
+  ui_.RunPosted();
+}
+
+CliSession::~CliSession() {
+  shell_.Close();
+  ui_.RunPosted();
+}
+
+bool CliSession::Connect() {
+  if (!shell_.controller()) return false;
+  Click(box::kConnectButton);
+  Tick();
+  Controller& c = controller();
+  if (!c.connection().is_open() || c.firmware_version() == 0) {
+    std::fprintf(stderr, "morvane-cli: no tag answered on %s at %d baud\n", options_.port.c_str(),
+                 options_.baud);
+    return false;
+  }
+  return true;
+}
+
+void CliSession::Click(int id) {
+  form().Click(id);
+  ui_.RunPosted();
+}
+
+void CliSession::Tick() {
+  ui_.FireTimers();
+  ui_.RunPosted();
+}
+
+std::string CliSession::LastStatus() {
+  std::string text = form().Text(kStatusPane);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  const auto newline = text.rfind('\n');
+  return newline == std::string::npos ? text : text.substr(newline + 1);
+}
+
+}  // namespace morvane
