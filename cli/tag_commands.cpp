@@ -112,9 +112,16 @@ int RunSetTime(const CliOptions& options) {
   CliSession session(options.session);
   if (!session.Connect()) return 1;
   session.Click(kSetTimeButton);
-  const std::string status = session.LastStatus();
-  std::printf("%s\n", status.c_str());
-  return status.rfind("Clock changed to", 0) == 0 ? 0 : 1;
+  if (session.LastStatus().rfind("Clock changed to", 0) != 0) {
+    std::fprintf(stderr, "morvane-cli: %s\n", session.LastStatus().c_str());
+    return 1;
+  }
+  // The next tick reads the clock back, as the window's time box shows it.
+  session.Tick();
+  std::printf("Tag %u: clock set, the tag reads %s (this computer %s)\n",
+              unsigned{session.controller().BodyNumber()},
+              session.form().Text(box::kTagTime).c_str(), session.form().Text(box::kPcTime).c_str());
+  return 0;
 }
 
 int RunMonitor(const CliOptions& options) {
@@ -132,7 +139,7 @@ int RunMonitor(const CliOptions& options) {
       {"cond", box::kConductivity}, {"pitch", box::kPitch}};
   auto next = std::chrono::steady_clock::now();
   for (int line = 0; options.count == 0 || line < options.count; ++line) {
-    if (line > 0) session.Tick();
+    session.Tick();
     std::string text;
     for (const auto& [name, id] : boxes) {
       const std::string value = form.Text(id);
