@@ -62,7 +62,9 @@ std::uint64_t KindMaximum(ValueKind kind) {
   }
 }
 
-bool IsSecretField(std::string_view key) { return key == "gprs_pass" || key == "BT_passkey"; }
+bool IsSecretField(std::string_view key) {
+  return key == "gprs_pass" || key == "BT_passkey";
+}
 
 const EditBinding* EditFor(std::string_view key) {
   for (const EditBinding& binding : EditBindings())
@@ -86,8 +88,7 @@ class Planner {
       : current_(current), options_(options) {
     BodyLogContext context;
     context.firmware_version = options.firmware_version;
-    for (auto& [key, value] : RecordValues(FormatBodyLog(current, context)))
-      shown_[key] = value;
+    for (auto& [key, value] : RecordValues(FormatBodyLog(current, context))) shown_[key] = value;
   }
 
   std::optional<BodyFileError> Add(const BodyFileLine& line) {
@@ -208,7 +209,8 @@ class Planner {
     if (line_->key == "FTP_user") {
       // "user:********" keeps the tag's password behind a possibly new user.
       const auto colon = value.find(':');
-      if (colon != std::string::npos && std::string_view(value).substr(colon + 1) == kMaskedSecret) {
+      if (colon != std::string::npos &&
+          std::string_view(value).substr(colon + 1) == kMaskedSecret) {
         const auto tag_colon = tag.find(':');
         value = value.substr(0, colon + 1) +
                 (tag_colon == std::string::npos ? std::string() : tag.substr(tag_colon + 1));

@@ -67,8 +67,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::map<std::string, int (*)(const CliOptions&)> commands = {
-      {"ports", RunPorts},       {"info", RunInfo},         {"retrieve", RunRetrieve},
-      {"store", RunStore},       {"set-time", RunSetTime},  {"monitor", RunMonitor},
-      {"download", RunDownload}, {"erase", RunErase},       {"convert", RunConvert}};
+      {"ports", RunPorts},       {"info", RunInfo},        {"retrieve", RunRetrieve},
+      {"store", RunStore},       {"set-time", RunSetTime}, {"monitor", RunMonitor},
+      {"download", RunDownload}, {"erase", RunErase},      {"convert", RunConvert}};
   return commands.at(options->command)(*options);
 }

@@ -22,8 +22,8 @@ const std::map<std::string, std::set<std::string>> kCommandOptions = {
 
 const std::set<std::string> kCommonOptions = {"--port", "--baud", "--log-dir", "--ptt-list",
                                               "--help"};
-const std::set<std::string> kValueOptions = {"--port", "--baud", "--log-dir", "--ptt-list", "-o", "--count",
-                                             "--timeout"};
+const std::set<std::string> kValueOptions = {"--port", "--baud",  "--log-dir", "--ptt-list",
+                                             "-o",     "--count", "--timeout"};
 
 std::string Canonical(const std::string& name) {
   if (name == "-h") return "--help";
@@ -81,9 +81,8 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
     if (!kCommonOptions.count(name)) {
       const auto allowed = kCommandOptions.find(options.command);
       if (allowed == kCommandOptions.end() || !allowed->second.count(name)) {
-        error = options.command.empty()
-                    ? "option '" + arg + "' before the command"
-                    : "'" + options.command + "' takes no option '" + arg + "'";
+        error = options.command.empty() ? "option '" + arg + "' before the command"
+                                        : "'" + options.command + "' takes no option '" + arg + "'";
         return std::nullopt;
       }
     }

@@ -19,12 +19,11 @@ struct CliOptions {
   bool resume = false;
   bool quiet = false;
   bool warnings = false;
-  int count = 0;             // monitor: lines, 0 for until interrupted
-  int stall_seconds = 30;    // download: give up after this long without a byte
+  int count = 0;           // monitor: lines, 0 for until interrupted
+  int stall_seconds = 30;  // download: give up after this long without a byte
 };
 
 // Parses argv; on a usage error returns nothing and sets `error`.
-std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
-                                          std::string& error);
+std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error);
 
 }  // namespace morvane

@@ -26,7 +26,8 @@ constexpr int kPttNumberBoxes[] = {1053, 111};
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
@@ -104,7 +105,8 @@ int RunStore(const CliOptions& options) {
   std::string text;
   if (!ReadWhole(path, text)) return Refuse(path, 0, "cannot be read");
   auto parsed = ParseBodyFile(text);
-  if (auto* error = std::get_if<BodyFileError>(&parsed)) return Refuse(path, error->line, error->text);
+  if (auto* error = std::get_if<BodyFileError>(&parsed))
+    return Refuse(path, error->line, error->text);
   const auto& lines = std::get<std::vector<BodyFileLine>>(parsed);
 
   CliSession session(options.session);

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <thread>
 
-#include "cli/cli_commands.h"
 #include "cli/body_file.h"
+#include "cli/cli_commands.h"
 #include "cli/convert_files.h"
 #include "cli/interrupt.h"
 #include "config/body_log.h"
@@ -33,8 +33,8 @@ bool ReadBody(CliSession& session) {
 
 void PrintRegion(const char* name, const FlashRegion& region) {
   const double percent = region.size ? 100.0 * region.used / region.size : 0.0;
-  std::printf("%-8s start 0x%08X  size %10u  used %10u (%.1f%%)\n", name, region.start,
-              region.size, region.used, percent);
+  std::printf("%-8s start 0x%08X  size %10u  used %10u (%.1f%%)\n", name, region.start, region.size,
+              region.used, percent);
 }
 
 }  // namespace
@@ -54,8 +54,10 @@ int RunInfo(const CliOptions& options) {
   HeadlessForm& form = session.form();
   std::printf("Port:         %s (%d baud)\n", c.port().c_str(), c.baud());
   std::printf("Firmware:     %u\n", unsigned{c.firmware_version()});
-  const std::pair<const char*, int> texts[] = {{"Version", 182},     {"Parameters", 249},
-                                               {"Description", 248}, {"Options", 176},
+  const std::pair<const char*, int> texts[] = {{"Version", 182},
+                                               {"Parameters", 249},
+                                               {"Description", 248},
+                                               {"Options", 176},
                                                {"Built", 174}};
   for (const auto& [label, id] : texts)
     std::printf("%-13s %s\n", (std::string(label) + ":").c_str(), form.Text(id).c_str());
@@ -103,8 +105,7 @@ int RunRetrieve(const CliOptions& options) {
     std::fprintf(stderr, "morvane-cli: cannot write %s\n", options.output.c_str());
     return 1;
   }
-  std::fprintf(stderr, "Body %u written to %s\n", unsigned{c.BodyNumber()},
-               options.output.c_str());
+  std::fprintf(stderr, "Body %u written to %s\n", unsigned{c.BodyNumber()}, options.output.c_str());
   return 0;
 }
 
@@ -120,7 +121,8 @@ int RunSetTime(const CliOptions& options) {
   session.Tick();
   std::printf("Tag %u: clock set, the tag reads %s (this computer %s)\n",
               unsigned{session.controller().BodyNumber()},
-              session.form().Text(box::kTagTime).c_str(), session.form().Text(box::kPcTime).c_str());
+              session.form().Text(box::kTagTime).c_str(),
+              session.form().Text(box::kPcTime).c_str());
   return 0;
 }
 
@@ -130,13 +132,11 @@ int RunMonitor(const CliOptions& options) {
   CatchInterrupt();
   HeadlessForm& form = session.form();
   const std::pair<const char*, int> boxes[] = {
-      {"pc", box::kPcTime},         {"tag", box::kTagTime},
-      {"depth_ad", box::kDepthAd},  {"depth_m", box::kDepthMetres},
-      {"temp_ad", box::kTempAd},    {"ohms", box::kOhms},
-      {"temp_c", box::kTemperature}, {"wet_dry", box::kWetDry},
-      {"battery", box::kBattery},   {"light", box::kLight},
-      {"extra_ad", box::kExtraAd},  {"extra_c", box::kExtraCelsius},
-      {"cond", box::kConductivity}, {"pitch", box::kPitch}};
+      {"pc", box::kPcTime},           {"tag", box::kTagTime},      {"depth_ad", box::kDepthAd},
+      {"depth_m", box::kDepthMetres}, {"temp_ad", box::kTempAd},   {"ohms", box::kOhms},
+      {"temp_c", box::kTemperature},  {"wet_dry", box::kWetDry},   {"battery", box::kBattery},
+      {"light", box::kLight},         {"extra_ad", box::kExtraAd}, {"extra_c", box::kExtraCelsius},
+      {"cond", box::kConductivity},   {"pitch", box::kPitch}};
   auto next = std::chrono::steady_clock::now();
   for (int line = 0; options.count == 0 || line < options.count; ++line) {
     session.Tick();
@@ -171,7 +171,8 @@ int RunErase(const CliOptions& options) {
   session.form().SetText(kTdrUsedText, "?");
   session.Click(kEraseButton);
   if (session.form().Text(kTdrUsedText) == "0" && session.form().Text(kDebugUsedText) == "0") {
-    std::printf("Tag %u: TDR and debug memory erased\n", unsigned{session.controller().BodyNumber()});
+    std::printf("Tag %u: TDR and debug memory erased\n",
+                unsigned{session.controller().BodyNumber()});
     return 0;
   }
   std::fprintf(stderr, "morvane-cli: the erase failed: %s\n", session.LastStatus().c_str());

@@ -1,9 +1,10 @@
 // Reading a hand-edited body file: which lines are refused, and what a
 // changed value becomes in the main form.
 
+#include "cli/body_file.h"
+
 #include <gtest/gtest.h>
 
-#include "cli/body_file.h"
 #include "config/body_fields.h"
 #include "config/body_log.h"
 #include "config/body_record.h"
@@ -94,7 +95,8 @@ TEST(BodyFile, ChangedValuesBecomeWhatAUserTypesOrClicks) {
   struct Case {
     const char* line;
     std::uint16_t firmware;
-    std::vector<std::tuple<int, bool, std::string, bool>> edits;  // control, check box, text, checked
+    std::vector<std::tuple<int, bool, std::string, bool>>
+        edits;  // control, check box, text, checked
   };
   const Case cases[] = {
       {"test_interval_secs=777", 213, {{148, false, "777", false}}},
@@ -104,7 +106,9 @@ TEST(BodyFile, ChangedValuesBecomeWhatAUserTypesOrClicks) {
       // Tenths of an ohm from firmware 141, whole ohms before.
       {"ohm2740=2750.5", 213, {{151, false, "27505", false}}},
       {"ohm2740=2750", 120, {{151, false, "2750", false}}},
-      {"airtest_flags=5", 213, {{142, true, "", true}, {169, true, "", false}, {168, true, "", true}}},
+      {"airtest_flags=5",
+       213,
+       {{142, true, "", true}, {169, true, "", false}, {168, true, "", true}}},
       {"enable_fluoro=1", 213, {{224, true, "", true}}},
       {"gprs_pass=********", 213, {}},
       {"gprs_pass=s3cret", 213, {{283, false, "s3cret", false}}},
@@ -143,7 +147,9 @@ TEST(BodyFile, ValuesOutsideTheirFieldAreRefused) {
       {"ohm2740=-3", "in tenths"},
       {"airtest_flags=32", "from 0 to 31"},
       {"enable_fluoro=2", "0 or 1"},
-      {"gprs_apn=" "0123456789012345678901234567890123", "longer than its 31 characters"},
+      {"gprs_apn="
+       "0123456789012345678901234567890123",
+       "longer than its 31 characters"},
       {"SMS_phone_number=+44\t1", "control character"},
       {"ptt_hex[1]=G00D", "not a valid hex PTT identity"},
       {"BODY=4322", "the file is for body 4322 but the tag is body 4321"},

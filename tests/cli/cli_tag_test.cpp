@@ -2,9 +2,12 @@
 // edited by hand, stored and read back; downloads copied byte for byte and
 // resumed; bad body files refused before anything is stored.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "config/body_fields.h"
 #include "sim/virtual_tag.h"
@@ -37,16 +41,19 @@ void WriteFile(const std::string& path, const std::string& text) {
 
 // Replaces the value of `key` in a key=value text.
 std::string WithValue(const std::string& text, const std::string& key, const std::string& value) {
-  return std::regex_replace(text, std::regex("(^|\n)" + std::regex_replace(key, std::regex(R"([\[\]])"), R"(\$&)") + "=[^\n]*"),
-                            "$1" + key + "=" + value);
+  return std::regex_replace(
+      text,
+      std::regex("(^|\n)" + std::regex_replace(key, std::regex(R"([\[\]])"), R"(\$&)") + "=[^\n]*"),
+      "$1" + key + "=" + value);
 }
 
 class CliAgainstTag : public ::testing::Test {
  protected:
-  void StartTag(std::uint16_t firmware) {
+  void StartTag(std::uint16_t firmware, int baud = 0, long long vanish_after = -1) {
     sim::VirtualTagOptions o;
     o.tag.firmware_version = firmware;
-    o.baud = 0;
+    o.baud = baud;
+    o.faults.vanish_after = vanish_after;
     o.link_path = dir / "tag";
     o.log_file = dir / "tag.log";
     tag = std::make_unique<sim::VirtualTag>(o);
@@ -72,6 +79,41 @@ class CliAgainstTag : public ::testing::Test {
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.err = ReadFile(dir / "stderr");
     return run;
+  }
+
+  // Starts the program in the test's folder without waiting for it.
+  pid_t Spawn(const std::vector<std::string>& arguments) {
+    std::vector<std::string> all = {MORVANE_CLI};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    for (const std::string& option :
+         {std::string("--port"), dir / "tag", std::string("--log-dir"), dir / "MVlogs"})
+      all.push_back(option);
+    std::vector<char*> argv;
+    for (std::string& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const std::string folder = dir.path().string(), err = dir / "stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || ::chdir(folder.c_str()) != 0 || ::dup2(fd, 2) < 0) _exit(127);
+      ::execv(argv[0], argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+  static int ExitStatus(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  // Waits, generously, until the file holds at least `bytes`.
+  bool WaitForFile(const std::string& path, std::uintmax_t bytes) {
+    for (int i = 0; i < 12000; ++i) {
+      std::error_code error;
+      if (fs::file_size(path, error) >= bytes && !error) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
   }
 
   std::vector<std::uint8_t> TagBody() {
@@ -180,7 +222,8 @@ TEST_F(CliAgainstTag, BadBodyFilesAreRefusedWithTheirLineAndNothingIsStored) {
        "bad.txt:6: PTT 1 (47317999) is not in the PTT list"},
       {"out of range", WithValue(body, "keller_max_depth", "70000"),
        "bad.txt:12: 'keller_max_depth' needs a whole number from 0 to 65535, not '70000'"},
-      {"negative", WithValue(body, "wet_dry_threshold", "-1"), "'wet_dry_threshold' needs a whole number"},
+      {"negative", WithValue(body, "wet_dry_threshold", "-1"),
+       "'wet_dry_threshold' needs a whole number"},
       {"not a number", WithValue(body, "mV_per_bar", "half"), "'mV_per_bar' needs a number"},
       {"text too long", WithValue(body, "FTP_server", std::string(40, 'x')),
        "'FTP_server' is longer than its 23 characters"},
@@ -237,8 +280,9 @@ TEST_F(CliAgainstTag, InfoDownloadsAndErase) {
   StartTag(213);
   CliRun info = Cli("info");
   ASSERT_EQ(info.status, 0) << info.err;
-  for (const char* line : {"Firmware:     213\n", "Version:      Pelarn v213\n", "Body:         4321\n",
-                           "Reset count:  3\n", "TDR      start 0x00001000"})
+  for (const char* line :
+       {"Firmware:     213\n", "Version:      Pelarn v213\n", "Body:         4321\n",
+        "Reset count:  3\n", "TDR      start 0x00001000"})
     EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
 
   // The window's file name when no -o is given.
@@ -265,6 +309,54 @@ TEST_F(CliAgainstTag, InfoDownloadsAndErase) {
   EXPECT_FALSE(fs::exists(dir / "empty.dat"));
 }
 
+TEST_F(CliAgainstTag, ADownloadStoppedByCtrlCResumesToTheWholeFile) {
+  StartTag(213, 57600);  // paced, so that the download is still running when stopped
+  const std::string path = dir / "part.dat";
+  const pid_t pid = Spawn({"download", "tdr", "-o", "part.dat", "--quiet"});
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitForFile(path, 2048));
+  ::kill(pid, SIGINT);
+  EXPECT_EQ(ExitStatus(pid), 130);
+  const std::string err = ReadFile(dir / "stderr");
+  EXPECT_NE(err.find("interrupted: "), std::string::npos) << err;
+  EXPECT_NE(err.find("--resume"), std::string::npos) << err;
+  const std::string region = TdrRegion();
+  const std::string partial = ReadFile(path);
+  ASSERT_LT(partial.size(), region.size());
+  EXPECT_EQ(partial, region.substr(0, partial.size()));
+  EXPECT_FALSE(fs::exists(dir / "part_tdr.txt"));
+
+  CliRun resumed = Cli("download tdr -o part.dat --resume");
+  EXPECT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_NE(resumed.err.find("Resuming part.dat at byte " + std::to_string(partial.size())),
+            std::string::npos)
+      << resumed.err;
+  EXPECT_EQ(ReadFile(path), region);
+  EXPECT_TRUE(fs::exists(dir / "part_tdr.txt"));
+}
+
+TEST_F(CliAgainstTag, ATagThatGoesSilentEndsTheDownloadAfterTheTimeout) {
+  StartTag(213, 0, 20000);
+  CliRun run = Cli("download tdr -o part.dat --timeout 2");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("no reply from the tag: "), std::string::npos) << run.err;
+  const std::string partial = ReadFile(dir / "part.dat");
+  EXPECT_LT(partial.size(), 20000u);
+  EXPECT_EQ(partial, TdrRegion().substr(0, partial.size()));
+}
+
+TEST_F(CliAgainstTag, AWholeFlashCopyResumesBehindItsHeader) {
+  StartTag(213);
+  std::string flash;
+  tag->WithModel([&](sim::TagModel& m) { flash.assign(m.flash().begin(), m.flash().end()); });
+  // Resumed a little before the end: the header is kept, not asked for again.
+  const std::string header = "0123456789abcdef";
+  WriteFile(dir / "all.dat", header + flash.substr(0, flash.size() - 1000));
+  CliRun run = Cli("download all -o all.dat --resume");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir / "all.dat"), header + flash);
+}
+
 TEST_F(CliAgainstTag, SetTimeAndMonitor) {
   StartTag(213);
   CliRun set = Cli("set-time");
@@ -281,15 +373,15 @@ TEST_F(CliAgainstTag, UsageErrorsAndAMissingTag) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: morvane-cli COMMAND", 0), 0u);
   for (const char* arguments :
-       {"", "fly", "info --count 3", "retrieve --baud 9600", "download", "download photos",
-        "store", "monitor --count many", "retrieve -o"}) {
+       {"", "fly", "info --count 3", "retrieve --baud 9600", "download", "download photos", "store",
+        "monitor --count many", "retrieve -o"}) {
     SCOPED_TRACE(arguments);
     CliRun run = Cli(arguments, false);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("morvane-cli"), std::string::npos) << run.err;
   }
-  CliRun nobody = Cli("info --port '" + (dir / "no-such-tag") + "' --log-dir '" + (dir / "MVlogs") + "'",
-                      false);
+  CliRun nobody = Cli(
+      "info --port '" + (dir / "no-such-tag") + "' --log-dir '" + (dir / "MVlogs") + "'", false);
   EXPECT_EQ(nobody.status, 1);
   EXPECT_NE(nobody.err.find("no tag answered on"), std::string::npos) << nobody.err;
 }
