@@ -1,11 +1,11 @@
 #include "flash/flash_downloads.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
-
-#include <sys/stat.h>
 
 #include "flash/debug_split.h"
 #include "flash/download_host.h"
