@@ -15,7 +15,7 @@ const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"store", {"--yes"}},
     {"set-time", {}},
     {"monitor", {"--count"}},
-    {"download", {"-o", "--resume", "--quiet", "--timeout", "--yes"}},
+    {"download", {"-o", "--resume", "--quiet", "--timeout"}},
     {"erase", {"--yes"}},
     {"convert", {"-o", "--quiet", "--warnings"}},
 };

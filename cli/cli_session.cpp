@@ -71,4 +71,27 @@ std::string CliSession::LastStatus() {
   return newline == std::string::npos ? text : text.substr(newline + 1);
 }
 
+std::string CliSession::StatusText() {
+  return form().Text(kStatusPane);
+}
+
+std::string CliSession::StatusSince(const std::string& before) {
+  const std::string now = StatusText();
+  // The pane scrolls: the old text's tail is where the new lines begin.
+  for (std::size_t start = 0; start <= before.size();) {
+    const std::string_view tail = std::string_view(before).substr(start);
+    if (std::string_view(now).substr(0, tail.size()) == tail) {
+      std::string added = now.substr(tail.size());
+      for (char& c : added)
+        if (c == '\n') c = ' ';
+      while (!added.empty() && added.back() == ' ') added.pop_back();
+      return added;
+    }
+    const std::size_t newline = before.find('\n', start);
+    if (newline == std::string::npos) break;
+    start = newline + 1;
+  }
+  return now;
+}
+
 }  // namespace morvane

@@ -43,6 +43,9 @@ class CliSession {
   HeadlessForm& form() { return ui_.MainForm(); }
   // The last line of the status pane.
   std::string LastStatus();
+  // The status pane's whole text, and the lines added since it was `before`.
+  std::string StatusText();
+  std::string StatusSince(const std::string& before);
 
  private:
   ConsoleUi ui_;

@@ -41,12 +41,13 @@ int RunDownload(const CliOptions& options) {
 
   if (options.resume) downloads.ResumeNextDownload();
   const std::size_t first_message = ui.messages.size();
+  const std::string status_before = session.StatusText();
   session.Click(button);
   if (!downloads.Active()) {
-    const std::string status = session.LastStatus();
+    const std::string status = session.StatusSince(status_before);
     // An empty memory is nothing to copy, not a failure.
-    const bool empty = status.find("empty") != std::string::npos;
-    std::fprintf(stderr, "%s\n", status.c_str());
+    const bool empty = status.find("is empty") != std::string::npos;
+    std::fprintf(stderr, "%s%s\n", empty ? "" : "morvane-cli: no download: ", status.c_str());
     return empty && ui.messages.size() == first_message ? 0 : 1;
   }
   // A region of nothing holds no byte count; its job ends only when cancelled.

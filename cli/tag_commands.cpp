@@ -1,6 +1,7 @@
 // The short commands: list ports, describe the tag, read its body, set its
 // clock, watch its live values, erase its memory, convert files.
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -39,8 +40,14 @@ void PrintRegion(const char* name, const FlashRegion& region) {
 
 }  // namespace
 
-int RunPorts(const CliOptions&) {
-  const std::vector<SerialPortEntry> ports = ListSerialPorts();
+int RunPorts(const CliOptions& options) {
+  PortDiscoveryPaths paths;
+  // A virtual tag's link given with --port is listed too, as the window lists it.
+  const std::string& port = options.session.port;
+  auto& links = paths.virtual_tag_links;
+  if (port.rfind("/dev/", 0) != 0 && std::find(links.begin(), links.end(), port) == links.end())
+    links.push_back(port);
+  const std::vector<SerialPortEntry> ports = ListSerialPorts(paths);
   for (const SerialPortEntry& port : ports)
     std::printf("%s\t%s\n", port.path.c_str(), port.label.c_str());
   if (ports.empty()) std::fprintf(stderr, "morvane-cli: no serial ports found\n");

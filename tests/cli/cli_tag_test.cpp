@@ -285,6 +285,15 @@ TEST_F(CliAgainstTag, InfoDownloadsAndErase) {
         "Reset count:  3\n", "TDR      start 0x00001000"})
     EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
 
+  CliRun ports = Cli("ports");
+  EXPECT_EQ(ports.status, 0);
+  EXPECT_NE(ports.out.find(dir / "tag"), std::string::npos) << ports.out;
+
+  CliRun unwritable = Cli("download buffers -o no-such-folder/b.dat");
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_NE(unwritable.err.find("no download: Can't write to"), std::string::npos)
+      << unwritable.err;
+
   // The window's file name when no -o is given.
   CliRun buffers = Cli("download buffers");
   EXPECT_EQ(buffers.status, 0) << buffers.err;
