@@ -127,13 +127,19 @@ int RunStore(const CliOptions& options) {
   const Snapshot before = Take(c.body(), firmware);
   HeadlessForm& form = session.form();
   for (const FormEdit& edit : edits) {
+    // A box the form keeps disabled for this tag takes nothing a user types.
+    bool taken;
     if (edit.check_box) {
       if (form.Checked(edit.control) != edit.checked) session.Click(edit.control);
+      taken = form.Checked(edit.control) == edit.checked;
     } else {
       form.Type(edit.control, edit.text);
+      taken = form.Text(edit.control) == edit.text;
       form.LeaveField(edit.control);
       session.ui().RunPosted();
     }
+    if (!taken)
+      return Refuse(path, edit.line, "'" + edit.key + "' cannot be set: the form does not take it");
   }
   // A PTT's hex identity is looked up in ptt_list.ini, never typed: the
   // file's must be the one the list gives for its number.
@@ -178,9 +184,9 @@ int RunStore(const CliOptions& options) {
     return 1;
   }
 
-  const std::size_t messages = session.ui().messages.size();
+  // A body log that cannot be written is shown as a warning; the store stands.
   session.Click(kSaveButton);
-  if (session.LastStatus() != "Save to tag: OK" || session.ui().messages.size() != messages) {
+  if (session.LastStatus() != "Save to tag: OK") {
     std::fprintf(stderr, "morvane-cli: the tag did not store the body: %s\n",
                  session.LastStatus().c_str());
     return 1;
