@@ -298,6 +298,14 @@ TEST_F(CliAgainstTag, InfoDownloadsAndErase) {
   CliRun buffers = Cli("download buffers");
   EXPECT_EQ(buffers.status, 0) << buffers.err;
   EXPECT_EQ(fs::file_size(dir / "4321_buffers.dat"), 4096u);
+  // The window's question after a debug download is printed with the answer
+  // given for the user: nothing is opened.
+  CliRun debug = Cli("download debug -o debug.txt");
+  EXPECT_EQ(debug.status, 0) << debug.err;
+  EXPECT_NE(debug.err.find("Flash download completed: "), std::string::npos) << debug.err;
+  EXPECT_NE(debug.err.find("Open this file? [No]\n"), std::string::npos) << debug.err;
+  EXPECT_GT(fs::file_size(dir / "debug.txt"), 0u);
+
   // A file longer than the tag's region is not something to resume.
   WriteFile(dir / "4321_buffers.dat", ReadFile(dir / "4321_buffers.dat") + "extra");
   CliRun too_long = Cli("download buffers --resume");
