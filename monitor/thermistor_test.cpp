@@ -144,6 +144,10 @@ void RunThermistorTest(MonitorContext& c, int button) {
   const unsigned result = ReadThermistor(c, row->channel, &spread);
   const std::uint16_t tag = c.body.GetU16(body::body_number);
   if (result == 0) {
+    // The reading the body held before the test is still the best one known:
+    // put it back, so that a later store cannot write an empty box as 0.
+    c.body_form.ShowField(row->field_box);
+    c.host.Dispatch(row->field_box, kValueSet);
     c.host.ShowStatus(FormatText("%s test FAILED", row->name));
     c.host.WriteActionLog("ACTION", tag, FormatText("%s test (failed)", row->log_name));
     return;

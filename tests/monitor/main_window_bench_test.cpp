@@ -177,15 +177,17 @@ TEST_F(MainWindowBench, ThermistorThatFallsSilentStoresNothing) {
   tag_options_.tag.fitted_ohms = {4220, 4220};
   Start();
   for (const auto& c : cases) {
+    // An earlier reading, in the form and (after the next command) the body.
+    form().Type(152, "41000");
     tag_->WithModel([&](sim::TagModel& m) { m.FailThermistorAfter(c.fail_after); });
     ui_->messages.clear();
     form().Click(332);
     ASSERT_EQ(ui_->messages.size(), 1u) << c.fail_after;
     EXPECT_EQ(ui_->messages[0].text, c.message);
-    // Nothing of the burst is kept: the field was emptied for the test and
-    // stays so (and the body follows the form).
-    EXPECT_NE(body().GetU16(body::ohm4220), std::lround(sim::TagModel::MeasuredOhms(4220) * 10));
-    EXPECT_EQ(form().Text(152), "");
+    // Nothing of the burst is kept, and the earlier reading is not lost: a
+    // store after the failure must not write an empty box as 0.
+    EXPECT_EQ(body().GetU16(body::ohm4220), 41000);
+    EXPECT_EQ(form().Text(152), "41000");
     EXPECT_EQ(form().Text(113), "");
     EXPECT_NE(Status().find("4220 ohm test FAILED"), std::string::npos);
   }

@@ -125,7 +125,7 @@ TEST_F(ThermistorTestTest, StoringTheMeanRefreshesTheFit) {
   EXPECT_NEAR(body_.GetFloat64(body::ohms_slope), 1.0, 1e-9);
 }
 
-TEST_F(ThermistorTestTest, AFailureOnTheLastReadingStoresNothing) {
+TEST_F(ThermistorTestTest, AFailureOnTheLastReadingKeepsTheEarlierReading) {
   body_.PutU16(body::ohm6180, 61800);
   form().SetText(153, "61800");
   Start(213, std::vector<double>(20, 6180.0));  // the 20th kept reading never comes
@@ -134,11 +134,12 @@ TEST_F(ThermistorTestTest, AFailureOnTheLastReadingStoresNothing) {
   EXPECT_EQ(ui_.messages[0].text, "Could not receive thermistor readings");
   EXPECT_EQ(ui_.messages[0].caption, "Communication error");
   EXPECT_EQ(body_.GetU16(body::ohm6180), 61800);
-  EXPECT_EQ(Text(153), "");
+  // Shown again, so that a later store does not read an empty box as 0.
+  EXPECT_EQ(Text(153), "61800");
   EXPECT_EQ(Text(115), "");
   EXPECT_TRUE(SawStatus("6180 ohm test FAILED"));
   EXPECT_EQ(actions_.back().text, "6180ohm test (failed)");
-  EXPECT_EQ(Dispatched(153, kValueSet), 0);
+  EXPECT_EQ(Dispatched(153, kValueSet), 1);
 }
 
 TEST_F(ThermistorTestTest, WithoutALinkTheMainChannelSaysSoAndTheExtraOneIsQuiet) {
