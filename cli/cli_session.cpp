@@ -1,6 +1,8 @@
 #include "cli/cli_session.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "monitor/monitor_boxes.h"
 
@@ -8,6 +10,7 @@ namespace morvane {
 namespace {
 
 constexpr int kStatusPane = 1000;
+constexpr int kConnectTicks = 3;
 
 ControllerOptions MakeControllerOptions(const SessionOptions& options) {
   ControllerOptions controller;
@@ -44,8 +47,14 @@ CliSession::~CliSession() {
 bool CliSession::Connect() {
   if (!shell_.controller()) return false;
   Click(box::kConnectButton);
-  Tick();
   Controller& c = controller();
+  // As in the window, a tick that did not hear the tag (still finishing a
+  // reply to a program that went away, say) is followed by another a second later.
+  for (int tick = 0; tick < kConnectTicks; ++tick) {
+    if (tick > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
+    Tick();
+    if (c.connection().is_open() && c.firmware_version() != 0 && c.body_retrieved()) break;
+  }
   if (!c.connection().is_open() || c.firmware_version() == 0) {
     std::fprintf(stderr, "morvane-cli: no tag answered on %s at %d baud\n", options_.port.c_str(),
                  options_.baud);
