@@ -112,7 +112,8 @@ int RunStore(const CliOptions& options) {
   CliSession session(options.session);
   if (!session.Connect()) return 1;
   Controller& c = session.controller();
-  session.Click(kRetrieveButton);
+  // The tick of the connection has just read the body, as the window does.
+  if (!c.body_retrieved()) session.Click(kRetrieveButton);
   if (!c.body_retrieved()) {
     std::fprintf(stderr, "morvane-cli: the tag's body could not be read: %s\n",
                  session.LastStatus().c_str());

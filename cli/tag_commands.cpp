@@ -23,7 +23,9 @@ constexpr int kEraseButton = 197;
 constexpr int kDebugUsedText = 213;
 constexpr int kTdrUsedText = 231;
 
-// The body box shows the body number once a body has been read.
+// The monitor's first tick presses "Retrieve from tag" for a newly connected
+// tag, as in the window; the button is pressed again only when that failed,
+// so that the logs hold one record of the read.
 bool ReadBody(CliSession& session) {
   if (!session.controller().body_retrieved()) session.Click(kRetrieveButton);
   if (session.controller().body_retrieved()) return true;
@@ -83,14 +85,8 @@ int RunInfo(const CliOptions& options) {
 
 int RunRetrieve(const CliOptions& options) {
   CliSession session(options.session);
-  if (!session.Connect()) return 1;
+  if (!session.Connect() || !ReadBody(session)) return 1;
   Controller& c = session.controller();
-  session.Click(kRetrieveButton);
-  if (!c.body_retrieved()) {
-    std::fprintf(stderr, "morvane-cli: the tag's body could not be read: %s\n",
-                 session.LastStatus().c_str());
-    return 1;
-  }
   BodyLogContext context;
   context.event = "Retrieved";
   const std::string pc_time = session.form().Text(box::kPcTime);
