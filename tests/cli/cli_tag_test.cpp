@@ -35,6 +35,12 @@ struct CliRun {
   std::string err;  // standard error
 };
 
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
@@ -150,7 +156,8 @@ TEST_P(EachGeneration, RetrieveEditStoreAndRetrieveAgain) {
   const std::string body = ReadFile(dir / "body.txt");
   ASSERT_EQ(body.rfind("BODY=4321\nRetrieved at ", 0), 0u) << body;
   EXPECT_NE(body.find("\ntest_interval_secs=60\n"), std::string::npos) << body;
-  EXPECT_NE(ReadFile(dir / "MVlogs/4321.log").find("\nBODY=4321\nRetrieved at"), std::string::npos);
+  // One read, one record, as when the window's tick reads a newly connected tag.
+  EXPECT_EQ(Occurrences(ReadFile(dir / "MVlogs/4321.log"), "BODY=4321\nRetrieved at "), 1);
 
   WriteFile(dir / "edited.txt", WithValue(body, "test_interval_secs", "777"));
   // Without --yes the change is shown and not stored.
@@ -164,7 +171,10 @@ TEST_P(EachGeneration, RetrieveEditStoreAndRetrieveAgain) {
   EXPECT_EQ(stored.status, 0) << stored.out << stored.err;
   EXPECT_NE(stored.out.find("1 change(s) stored and read back"), std::string::npos) << stored.out;
   EXPECT_EQ(TagU16(body::test_interval_secs), 777);
-  EXPECT_NE(ReadFile(dir / "MVlogs/4321.log").find("\nStored at "), std::string::npos);
+  // The store's record, and the read that checked it.
+  const std::string log = ReadFile(dir / "MVlogs/4321.log");
+  EXPECT_EQ(Occurrences(log, "BODY=4321\nStored at "), 1);
+  EXPECT_EQ(Occurrences(log, "BODY=4321\nRetrieved at "), 4);
 
   CliRun again = Cli("retrieve");
   EXPECT_EQ(again.status, 0);
