@@ -1,7 +1,6 @@
 // "Retrieve from tag" and "Save to tag": the body between tag and form, with
 // the version texts, flash layout and reset count that a retrieve refreshes.
 
-#include <cstdio>
 #include <cstring>
 
 #include "app/controller.h"
@@ -9,6 +8,7 @@
 #include "config/body_transfer.h"
 #include "config/version_reply.h"
 #include "flash/flash_query.h"
+#include "platform/format_text.h"
 
 namespace morvane {
 namespace {
@@ -19,12 +19,6 @@ constexpr std::uint8_t kVersion = 0x56;
 constexpr std::uint8_t kResetCount = 0xB0;
 constexpr int kSaveButton = 1050;
 constexpr int kResetCountBox = 138;
-
-std::string Format(const char* format, unsigned a, unsigned b = 0) {
-  char text[128];
-  std::snprintf(text, sizeof text, format, a, b);
-  return text;
-}
 
 // Reply bytes as the text they may hold: up to the first NUL.
 std::string ReplyText(const std::uint8_t* bytes, std::size_t n) {
@@ -52,12 +46,12 @@ void Controller::OnRetrieve(int, int) {
     ShowStatus("Retrieve failed");
     std::string message;
     if (n == 0) {
-      message = Format("Comms error: no reply from tag (body size=%u)", unsigned(expected));
+      message = FormatText("Comms error: no reply from tag (body size=%u)", unsigned(expected));
     } else {
       message = "Tag sent count=" + std::to_string(n) + " '" + ReplyText(reply, n) +
                 "' (expecting " + std::to_string(expected) + " bytes)";
     }
-    result_text_ = Format("CONNECT (failure: received %u bytes from tag)", unsigned(n));
+    result_text_ = FormatText("CONNECT (failure: received %u bytes from tag)", unsigned(n));
     log_.Write("ACTION", 0, result_text_);
     ShowMessage(message, "Connection Error", MessageIcon::Information);
     return;
