@@ -218,14 +218,14 @@ DialogTemplate Build() {
                            {
                                C(134, K::Static, "Allocated", 0, 1),
                                C(229, K::Static, "Used", 0, 2),
-                               C(231, K::Static, "", 1, 1),
+                               C(231, K::Static, "", 1, 2),
                                C(433, K::Button, "Save", 1, 3),
                                C(232, K::Static, "TDR", 1, 0),
-                               C(350, K::Static, "---", 1, 2),
-                               C(213, K::Static, "", 2, 1),
+                               C(350, K::Static, "---", 1, 1),
+                               C(213, K::Static, "", 2, 2),
                                C(414, K::Button, "Save", 2, 3),
                                C(212, K::Static, "Debug", 2, 0),
-                               C(361, K::Static, "---", 2, 2),
+                               C(361, K::Static, "---", 2, 1),
                                C(301, K::Button, "Dump All", 3, 1),
                                C(197, K::Button, "Reset", 3, 3),
                            }));
@@ -421,6 +421,7 @@ DialogTemplate Build() {
   photometer.beyond_edge = true;
   d.groups.push_back(std::move(photometer));
 
+  // Allocated then used, as in the "Tag memory" group.
   GroupSpec loose;
   loose.box = C(kNoId, K::Static, "", 0, 0);  // no box: a section of loose controls
   loose.beyond_edge = true;
@@ -450,8 +451,8 @@ DialogTemplate Build() {
       C(372, K::Button, "Set 0°", 1, 4),
       C(171, K::Button, "Set 90°", 1, 5),
       C(kNoId, K::Static, "Buffers", 5, 0),
-      C(343, K::Static, "---", 5, 2),
-      C(163, K::Static, "", 5, 1),
+      C(343, K::Static, "---", 5, 1),
+      C(163, K::Static, "", 5, 2),
       C(404, K::Button, "Save", 5, 3),
       C(141, K::Edit, "", 6, 1),
       C(189, K::Static, "Duty cycle: On for", 6, 0),
