@@ -27,7 +27,7 @@ QGridLayout* Grid(QWidget* w) {
   auto* grid = new QGridLayout(w);
   grid->setHorizontalSpacing(4);
   grid->setVerticalSpacing(3);
-  grid->setContentsMargins(6, 4, 6, 4);
+  grid->setContentsMargins(4, 4, 4, 4);
   return grid;
 }
 
@@ -36,7 +36,7 @@ QGridLayout* Grid(QWidget* w) {
 QtForm::QtForm(const DialogTemplate& dialog, QWidget* host)
     : QObject(host), template_id_(dialog.id), host_(host) {
   auto* outer = new QVBoxLayout(host);
-  outer->setContentsMargins(6, 6, 6, 6);
+  outer->setContentsMargins(4, 4, 4, 4);
   outer->setSpacing(6);
 
   if (!dialog.header.empty()) {
@@ -49,7 +49,7 @@ QtForm::QtForm(const DialogTemplate& dialog, QWidget* host)
 
   // Groups of the visible area, in columns.
   auto* columns = new QHBoxLayout;
-  columns->setSpacing(6);
+  columns->setSpacing(4);
   std::map<int, QVBoxLayout*> column_layouts;
   auto column = [&](int index) {
     auto& layout = column_layouts[index];
@@ -83,7 +83,7 @@ QtForm::QtForm(const DialogTemplate& dialog, QWidget* host)
     if (group.flowing_rows) {
       auto* rows = new QVBoxLayout(box);
       rows->setSpacing(3);
-      rows->setContentsMargins(6, 4, 6, 4);
+      rows->setContentsMargins(4, 4, 4, 4);
       std::map<int, std::map<int, const ControlSpec*>> by_row;
       for (const auto& c : group.controls) by_row[c.row][c.column] = &c;
       for (auto& [row, cells] : by_row) {
@@ -156,7 +156,7 @@ QWidget* QtForm::Make(const ControlSpec& spec, QWidget* parent) {
       auto* label = new QLabel(caption, parent);
       if (spec.shows_value) {
         label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        label->setMinimumWidth(36);
+        label->setMinimumWidth(spec.span > 1 ? 62 * spec.span : 40);
         if (spec.span == 1 && spec.lines == 1) label->setMaximumWidth(120);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
       }
@@ -181,11 +181,11 @@ QWidget* QtForm::Make(const ControlSpec& spec, QWidget* parent) {
     case ControlKind::ReadOnlyEdit: {
       auto* edit = new QLineEdit(caption, parent);
       edit->setReadOnly(spec.kind == ControlKind::ReadOnlyEdit);
-      edit->setMinimumWidth(36);
+      edit->setMinimumWidth(44);
       // Numbers are short: a single-column box stays narrow so the groups fit
       // side by side on a laptop screen.
       edit->setMaximumWidth(spec.span == 1 ? 66 : 50 + 72 * spec.span);
-      if (spec.span > 1) edit->setMinimumWidth(40 + 28 * spec.span);
+      if (spec.span > 1) edit->setMinimumWidth(36 + 22 * spec.span);
       edit->installEventFilter(this);
       QObject::connect(edit, &QLineEdit::textEdited, this, [this, id] { Notify(id, kTextEdited); });
       w = edit;

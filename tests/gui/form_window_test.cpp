@@ -93,7 +93,8 @@ TEST(MainWindow, TheVisibleGroupsFitALaptopScreenAndTheRestFolds) {
   MainWindow window(settings, {});
   auto* scroll = window.findChild<QScrollArea*>();
   ASSERT_NE(scroll, nullptr);
-  EXPECT_LE(scroll->widget()->minimumSizeHint().width(), 1366);
+  // Room is left for a vertical scroll bar and the window frame.
+  EXPECT_LE(scroll->widget()->minimumSizeHint().width(), 1366 - 24);
 
   auto* more = window.findChild<QToolButton*>("moreSettings");
   ASSERT_NE(more, nullptr);
