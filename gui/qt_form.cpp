@@ -147,25 +147,25 @@ QtForm::QtForm(const DialogTemplate& dialog, QWidget* host)
   outer->addStretch(1);
 }
 
-QWidget* QtForm::Make(const ControlSpec& spec, QWidget* parent) {
-  const QString caption = Q(spec.caption);
+QWidget* QtForm::Make(const ControlSpec& item, QWidget* parent) {
+  const QString caption = Q(item.caption);
   QWidget* w = nullptr;
-  const int id = spec.id;
-  switch (spec.kind) {
+  const int id = item.id;
+  switch (item.kind) {
     case ControlKind::Static: {
       auto* label = new QLabel(caption, parent);
-      if (spec.shows_value) {
+      if (item.shows_value) {
         label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        label->setMinimumWidth(spec.span > 1 ? 62 * spec.span : 40);
-        if (spec.span == 1 && spec.lines == 1) label->setMaximumWidth(120);
+        label->setMinimumWidth(item.span > 1 ? 62 * item.span : 40);
+        if (item.span == 1 && item.lines == 1) label->setMaximumWidth(120);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
       }
-      if (spec.lines > 1) {
+      if (item.lines > 1) {
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         label->setFont(mono);
-        label->setMinimumHeight(QFontMetrics(mono).lineSpacing() * spec.lines + 6);
-        label->setMinimumWidth(QFontMetrics(mono).horizontalAdvance(QString(spec.lines > 6 ? 26 : 35, 'M')));
+        label->setMinimumHeight(QFontMetrics(mono).lineSpacing() * item.lines + 6);
+        label->setMinimumWidth(QFontMetrics(mono).horizontalAdvance(QString(item.lines > 6 ? 26 : 35, 'M')));
       }
       w = label;
       break;
@@ -180,12 +180,12 @@ QWidget* QtForm::Make(const ControlSpec& spec, QWidget* parent) {
     case ControlKind::Edit:
     case ControlKind::ReadOnlyEdit: {
       auto* edit = new QLineEdit(caption, parent);
-      edit->setReadOnly(spec.kind == ControlKind::ReadOnlyEdit);
+      edit->setReadOnly(item.kind == ControlKind::ReadOnlyEdit);
       edit->setMinimumWidth(44);
       // Numbers are short: a single-column box stays narrow so the groups fit
       // side by side on a laptop screen.
-      edit->setMaximumWidth(spec.span == 1 ? 66 : 50 + 72 * spec.span);
-      if (spec.span > 1) edit->setMinimumWidth(36 + 22 * spec.span);
+      edit->setMaximumWidth(item.span == 1 ? 66 : 50 + 72 * item.span);
+      if (item.span > 1) edit->setMinimumWidth(36 + 22 * item.span);
       edit->installEventFilter(this);
       QObject::connect(edit, &QLineEdit::textEdited, this, [this, id] { Notify(id, kTextEdited); });
       w = edit;
@@ -230,7 +230,7 @@ QWidget* QtForm::Make(const ControlSpec& spec, QWidget* parent) {
       w = new QProgressBar(parent);
       break;
   }
-  if (spec.hidden) w->setVisible(false);
+  if (item.hidden) w->setVisible(false);
   w->setProperty("templateCaption", caption);
   if (id != kNoId) {
     w->setObjectName(QString("ctl_%1").arg(id));

@@ -49,7 +49,7 @@ class QtForm : public QObject, public Form {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QWidget* Make(const ControlSpec& spec, QWidget* parent);
+  QWidget* Make(const ControlSpec& item, QWidget* parent);
   void Notify(int id, int code);
 
   int template_id_;

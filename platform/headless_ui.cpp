@@ -8,17 +8,17 @@ HeadlessForm::HeadlessForm(const DialogTemplate& dialog)
     : template_id_(dialog.id), title_(dialog.caption) {
   int group_number = 0;
   for (const auto& placed : AllControls(dialog)) {
-    const ControlSpec& spec = *placed.spec;
-    if (spec.id == kNoId) continue;
+    const ControlSpec& item = *placed.item;
+    if (item.id == kNoId) continue;
     State s;
-    s.kind = spec.kind;
-    s.text = spec.caption;
-    s.visible = !spec.hidden;
+    s.kind = item.kind;
+    s.text = item.caption;
+    s.visible = !item.hidden;
     if (placed.group) {
       group_number = static_cast<int>(placed.group - dialog.groups.data()) + 1;
       s.radio_group = group_number;
     }
-    controls_[spec.id] = std::move(s);
+    controls_[item.id] = std::move(s);
   }
 }
 

@@ -58,7 +58,7 @@ struct DialogTemplate {
 // Every control of a template in reading order: header, each group box followed
 // by its controls, footer. Sections without a box contribute only their controls.
 struct PlacedControl {
-  const ControlSpec* spec;
+  const ControlSpec* item;
   const GroupSpec* group;  // null for header and footer controls
 };
 std::vector<PlacedControl> AllControls(const DialogTemplate& dialog);

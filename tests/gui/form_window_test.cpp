@@ -69,21 +69,21 @@ TEST(MainWindow, HoldsEveryControlOfTheFormOnceWithItsKindAndCaption) {
 
   std::set<int> seen;
   for (const auto& placed : controls) {
-    const ControlSpec& spec = *placed.spec;
-    if (spec.id == kNoId) continue;
-    EXPECT_TRUE(seen.insert(spec.id).second) << "duplicate id " << spec.id;
-    const auto found = window.findChildren<QWidget*>(QString("ctl_%1").arg(spec.id));
-    ASSERT_EQ(found.size(), 1) << spec.id;
+    const ControlSpec& item = *placed.item;
+    if (item.id == kNoId) continue;
+    EXPECT_TRUE(seen.insert(item.id).second) << "duplicate id " << item.id;
+    const auto found = window.findChildren<QWidget*>(QString("ctl_%1").arg(item.id));
+    ASSERT_EQ(found.size(), 1) << item.id;
     QWidget* w = found.front();
-    EXPECT_TRUE(KindMatches(spec.kind, w)) << spec.id << " " << ControlKindName(spec.kind);
-    const QString caption = QString::fromStdString(spec.caption);
-    EXPECT_EQ(w->property("templateCaption").toString(), caption) << spec.id;
-    const bool shows_caption = spec.kind != ControlKind::Combo && spec.kind != ControlKind::Frame &&
-                               spec.kind != ControlKind::Picture;
+    EXPECT_TRUE(KindMatches(item.kind, w)) << item.id << " " << ControlKindName(item.kind);
+    const QString caption = QString::fromStdString(item.caption);
+    EXPECT_EQ(w->property("templateCaption").toString(), caption) << item.id;
+    const bool shows_caption = item.kind != ControlKind::Combo && item.kind != ControlKind::Frame &&
+                               item.kind != ControlKind::Picture;
     if (shows_caption) {
-      EXPECT_EQ(ShownText(w), caption) << spec.id;
+      EXPECT_EQ(ShownText(w), caption) << item.id;
     }
-    EXPECT_EQ(w->isHidden(), spec.hidden) << spec.id;
+    EXPECT_EQ(w->isHidden(), item.hidden) << item.id;
   }
 }
 
