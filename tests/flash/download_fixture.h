@@ -20,6 +20,7 @@
 #include "platform/settings.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/queued_port.h"
 
 namespace morvane::testing {
 
@@ -31,22 +32,18 @@ inline std::uint32_t BigEndian(const std::uint8_t* at, int width) {
   return v;
 }
 
-class ScriptedTag : public SerialPort {
+class ScriptedTag : public morvane::testing::QueuedPort {
  public:
   ScriptedTag(FakeClock& clock, std::uint16_t firmware) : clock_(clock), firmware_(firmware) {}
 
   long Read(std::uint8_t* buffer, std::size_t capacity) override {
     if (gone) return -1;
-    if (pending_.empty()) {
+    if (!HasQueued()) {
+      // Waiting out the read time-out is what moves time for a scripted tag.
       clock_.steady_ms += static_cast<std::uint64_t>(timeout_ms_);
       return 0;
     }
-    std::size_t n = std::min(capacity, pending_.size());
-    for (std::size_t i = 0; i < n; ++i) {
-      buffer[i] = pending_.front();
-      pending_.pop_front();
-    }
-    return static_cast<long>(n);
+    return static_cast<long>(TakeQueued(buffer, capacity));
   }
 
   bool Write(const std::uint8_t* data, std::size_t length) override {
@@ -79,10 +76,6 @@ class ScriptedTag : public SerialPort {
     return true;
   }
 
-  int ReadTimeoutMs() const override { return timeout_ms_; }
-  void SetReadTimeoutMs(int ms) override { timeout_ms_ = ms; }
-  const std::string& Name() const override { return name_; }
-
   // The commands written, by command byte.
   std::vector<Bytes> CommandsOf(std::uint8_t command) const {
     std::vector<Bytes> found;
@@ -104,14 +97,11 @@ class ScriptedTag : public SerialPort {
     bytes.push_back(FrameChecksum(bytes.data(), bytes.size()));
     bytes.insert(bytes.begin(), before_next_reply.begin(), before_next_reply.end());
     before_next_reply.clear();
-    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    Queue(bytes.data(), bytes.size());
   }
 
   FakeClock& clock_;
   std::uint16_t firmware_;
-  int timeout_ms_ = 300;
-  std::string name_ = "scripted";
-  std::deque<std::uint8_t> pending_;
 };
 
 // The main window as a download sees it.

@@ -13,6 +13,7 @@
 #include "platform/headless_ui.h"
 #include "platform/serial_port.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/queued_port.h"
 
 namespace morvane {
 namespace {
@@ -21,36 +22,22 @@ using ::testing::ElementsAre;
 using Bytes = std::vector<std::uint8_t>;
 
 // A tag that answers each bare command with its scripted reply and checksum.
-class ReplyingPort : public SerialPort {
+class ReplyingPort : public testing::QueuedPort {
  public:
-  long Read(std::uint8_t* buffer, std::size_t capacity) override {
-    std::size_t n = std::min(capacity, pending_.size());
-    for (std::size_t i = 0; i < n; ++i) {
-      buffer[i] = pending_.front();
-      pending_.pop_front();
-    }
-    return static_cast<long>(n);
-  }
   bool Write(const std::uint8_t* data, std::size_t length) override {
     if (length == 0) return true;
     commands.push_back(data[0]);
     auto it = replies.find(data[0]);
     if (it != replies.end()) {
-      pending_.insert(pending_.end(), it->second.begin(), it->second.end());
-      pending_.push_back(FrameChecksum(it->second.data(), it->second.size()));
+      const std::uint8_t checksum = FrameChecksum(it->second.data(), it->second.size());
+      Queue(it->second.data(), it->second.size());
+      Queue(&checksum, 1);
     }
     return true;
   }
-  int ReadTimeoutMs() const override { return 10; }
-  void SetReadTimeoutMs(int) override {}
-  const std::string& Name() const override { return name_; }
 
   std::map<std::uint8_t, Bytes> replies;
   std::vector<std::uint8_t> commands;
-
- private:
-  std::deque<std::uint8_t> pending_;
-  std::string name_ = "tag";
 };
 
 class QuietUi : public LinkUi {
