@@ -39,6 +39,16 @@ FlashMap SmallMap() {
   return map;
 }
 
+// A 16 kB flash laid out as SmallMap, with `used` bytes in one region.
+void UseSmallFlash(ScriptedDownload& d, FlashRegion FlashMap::*region, std::uint32_t used) {
+  d.tag->flash = Pattern(16384);
+  d.host.query = [region, used] {
+    FlashMap map = SmallMap();
+    (map.*region).used = used;
+    return map;
+  };
+}
+
 struct KindCase {
   const char* name;
   int button;
@@ -163,12 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EveryDownload, ::testing::ValuesIn(kKinds),
 // As the window runs it: the idle pass steps the download, the button only arms it.
 TEST(FlashDownload, TheIdlePassRunsTheDownloadOnceTheButtonWokeIt) {
   ScriptedDownload d;
-  d.tag->flash = Pattern(16384);
-  d.host.query = [] {
-    FlashMap map = SmallMap();
-    map.tdr.used = 5000;
-    return map;
-  };
+  UseSmallFlash(d, &FlashMap::tdr, 5000);
   d.ui.SetIdleTask([&d] { return d.downloads.DownloadStep(); });
   d.ui.save_answers.push_back(d.dir / "512_compressed.dat");
   d.downloads.RunCommand(433);
@@ -205,12 +210,7 @@ TEST(FlashDownload, TheSnapshotQuestionFollowsEveryThousandthBlockRequest) {
 
 TEST(FlashDownload, ABlockWithoutAnswerIsAskedForAgain) {
   ScriptedDownload d;
-  d.tag->flash = Pattern(16384);
-  d.host.query = [] {
-    FlashMap map = SmallMap();
-    map.tdr.used = 1000;
-    return map;
-  };
+  UseSmallFlash(d, &FlashMap::tdr, 1000);
   d.ui.save_answers.push_back(d.dir / "t_compressed.dat");
   d.downloads.RunCommand(433);
   d.RunUntil(256);
@@ -226,12 +226,7 @@ TEST(FlashDownload, ABlockWithoutAnswerIsAskedForAgain) {
 
 TEST(FlashDownload, NoiseThatSlipsPastTheChecksumIsCaughtByTheBytesBehindIt) {
   ScriptedDownload d;
-  d.tag->flash = Pattern(16384);
-  d.host.query = [] {
-    FlashMap map = SmallMap();
-    map.tdr.used = 1000;
-    return map;
-  };
+  UseSmallFlash(d, &FlashMap::tdr, 1000);
   d.ui.save_answers.push_back(d.dir / "t_compressed.dat");
   d.downloads.RunCommand(433);
   d.RunUntil(256);
@@ -255,12 +250,7 @@ TEST(FlashDownload, NoiseThatSlipsPastTheChecksumIsCaughtByTheBytesBehindIt) {
 // partial file stays and is not converted.
 TEST(FlashDownload, AStalledDownloadShowsItAndCancelKeepsThePartialFile) {
   ScriptedDownload d;
-  d.tag->flash = Pattern(16384);
-  d.host.query = [] {
-    FlashMap map = SmallMap();
-    map.tdr.used = 8000;
-    return map;
-  };
+  UseSmallFlash(d, &FlashMap::tdr, 8000);
   const std::string path = d.dir / "512_compressed.dat";
   d.ui.save_answers.push_back(path);
   d.downloads.RunCommand(433);
@@ -289,12 +279,7 @@ TEST(FlashDownload, AStalledDownloadShowsItAndCancelKeepsThePartialFile) {
 
 TEST(FlashDownload, ADeviceThatFailsIsRetriedWithoutSpinningUntilCancel) {
   ScriptedDownload d;
-  d.tag->flash = Pattern(16384);
-  d.host.query = [] {
-    FlashMap map = SmallMap();
-    map.debug.used = 3000;
-    return map;
-  };
+  UseSmallFlash(d, &FlashMap::debug, 3000);
   d.ui.save_answers.push_back(d.dir / "512_debug.txt");
   d.ui.message_answers.push_back(kAnswerNo);
   d.downloads.RunCommand(414);
@@ -313,12 +298,7 @@ TEST(FlashDownload, ADeviceThatFailsIsRetriedWithoutSpinningUntilCancel) {
 
 TEST(FlashDownload, APortClosedUnderARunningDownloadIsLeftAlone) {
   ScriptedDownload d;
-  d.tag->flash = Pattern(16384);
-  d.host.query = [] {
-    FlashMap map = SmallMap();
-    map.debug.used = 3000;
-    return map;
-  };
+  UseSmallFlash(d, &FlashMap::debug, 3000);
   d.ui.save_answers.push_back(d.dir / "512_debug.txt");
   d.downloads.RunCommand(414);
   d.RunUntil(256);
@@ -332,12 +312,7 @@ TEST(FlashDownload, APortClosedUnderARunningDownloadIsLeftAlone) {
 
 TEST(FlashDownload, ProgressShowsTheShareTheKilobytesAndTheTimeLeft) {
   ScriptedDownload d;
-  d.tag->flash = Pattern(16384);
-  d.host.query = [] {
-    FlashMap map = SmallMap();
-    map.debug.used = 4096;
-    return map;
-  };
+  UseSmallFlash(d, &FlashMap::debug, 4096);
   d.ui.save_answers.push_back(d.dir / "512_debug.txt");
   d.downloads.RunCommand(414);
   d.RunUntil(1024);
@@ -350,12 +325,7 @@ TEST(FlashDownload, ProgressShowsTheShareTheKilobytesAndTheTimeLeft) {
 
 TEST(FlashDownload, ADialogThatCannotBeMadeGivesTheJobUp) {
   ScriptedDownload d;
-  d.tag->flash = Pattern(16384);
-  d.host.query = [] {
-    FlashMap map = SmallMap();
-    map.tdr.used = 700;
-    return map;
-  };
+  UseSmallFlash(d, &FlashMap::tdr, 700);
   d.ui.refuse_dialogs = true;
   d.ui.save_answers.push_back(d.dir / "a.dat");
   d.downloads.RunCommand(433);
@@ -379,12 +349,7 @@ TEST(FlashDownload, ADialogThatCannotBeMadeGivesTheJobUp) {
 TEST(FlashDownload, AFileThatCannotBeWrittenIsReportedAndNeverCountsAsComplete) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   ScriptedDownload d;
-  d.tag->flash = Pattern(16384);
-  d.host.query = [] {
-    FlashMap map = SmallMap();
-    map.tdr.used = 700;
-    return map;
-  };
+  UseSmallFlash(d, &FlashMap::tdr, 700);
   d.ui.save_answers.push_back("/dev/full");
   d.downloads.RunCommand(433);
   d.RunSteps();
