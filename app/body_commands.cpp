@@ -9,6 +9,7 @@
 #include "config/version_reply.h"
 #include "flash/flash_query.h"
 #include "platform/format_text.h"
+#include "resources/main_form_ids.h"
 
 namespace morvane {
 namespace {
@@ -17,7 +18,8 @@ constexpr std::uint8_t kReadBody = 0x44;
 constexpr std::uint8_t kStoreBody = 0x55;
 constexpr std::uint8_t kVersion = 0x56;
 constexpr std::uint8_t kResetCount = 0xB0;
-constexpr int kSaveButton = 1050;
+using main_form::kClearFormButton;
+using main_form::kSaveButton;
 constexpr int kResetCountBox = 138;
 
 // Reply bytes as the text they may hold: up to the first NUL.

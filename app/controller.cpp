@@ -4,21 +4,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include "resources/main_form_ids.h"
 
 namespace morvane {
 
 // Control ids the shell itself uses.
 namespace {
-constexpr int kStatusPane = 1000;
-constexpr int kTrafficPane = 132;
-constexpr int kPortStatus = 263;
-constexpr int kFirmwareVersion = 178;
-constexpr int kConnectButton = 235;
-constexpr int kBodyBox = 108;
+using namespace main_form;
 constexpr int kNoTransmissions = 326;
 constexpr int kBtSet = 270;
-constexpr int kBaud19200 = 415;
-constexpr int kBaud57600 = 416;
 constexpr int kFlashButtons[] = {414, 197, 404, 433};
 }  // namespace
 

@@ -36,7 +36,6 @@ inline constexpr const char* kProgramTitle = "Morvane v213";
 // The serial device used when the settings name none.
 inline constexpr const char* kDefaultPort = "/dev/ttyUSB0";
 inline constexpr int kDefaultBaud = 19200;
-inline constexpr int kClearFormButton = 125;
 
 struct ControllerOptions {
   std::string log_directory = "../MVlogs";

@@ -3,6 +3,7 @@
 
 #include "app/controller.h"
 #include "monitor/monitor_commands.h"
+#include "resources/main_form_ids.h"
 
 namespace morvane {
 
@@ -101,13 +102,13 @@ void Controller::OnClearForm(int, int) {
 void Controller::OnConnectButton(int, int) {
   if (!connection_.user_disconnected()) {
     connection_.UserDisconnect();
-    form_.SetText(235, "Connect");
-    Dispatch(125, kClicked);
+    form_.SetText(main_form::kConnectButton, "Connect");
+    Dispatch(main_form::kClearFormButton, kClicked);
   } else {
     // The caption changes even when the port did not open: the next
     // EnsureConnected tries again.
     connection_.UserConnect();
-    form_.SetText(235, "Disconnect");
+    form_.SetText(main_form::kConnectButton, "Disconnect");
   }
 }
 

@@ -5,11 +5,12 @@
 #include <thread>
 
 #include "monitor/monitor_boxes.h"
+#include "resources/main_form_ids.h"
 
 namespace morvane {
 namespace {
 
-constexpr int kStatusPane = 1000;
+using main_form::kStatusPane;
 constexpr int kConnectTicks = 3;
 
 ControllerOptions MakeControllerOptions(const SessionOptions& options) {

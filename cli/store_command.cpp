@@ -14,12 +14,13 @@
 #include "config/body_log.h"
 #include "config/body_transfer.h"
 #include "config/ptt_list.h"
+#include "resources/main_form_ids.h"
 
 namespace morvane {
 namespace {
 
-constexpr int kRetrieveButton = 1051;
-constexpr int kSaveButton = 1050;
+using main_form::kRetrieveButton;
+using main_form::kSaveButton;
 constexpr int kPttHexBoxes[] = {304, 110};
 constexpr int kPttNumberBoxes[] = {1053, 111};
 

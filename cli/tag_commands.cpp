@@ -13,11 +13,12 @@
 #include "config/body_log.h"
 #include "monitor/monitor_boxes.h"
 #include "platform/serial/port_discovery.h"
+#include "resources/main_form_ids.h"
 
 namespace morvane {
 namespace {
 
-constexpr int kRetrieveButton = 1051;
+using main_form::kRetrieveButton;
 constexpr int kSetTimeButton = 1016;
 constexpr int kEraseButton = 197;
 constexpr int kDebugUsedText = 213;

@@ -13,13 +13,14 @@
 #include "config/site_defaults.h"
 #include "config/thermistor_fit.h"
 #include "platform/ui_port.h"
+#include "resources/main_form_ids.h"
 
 namespace morvane {
 namespace {
 
 namespace b = body;
 
-constexpr int kBodyBox = 108;
+using main_form::kBodyBox;
 constexpr int kCcBox = 320;
 constexpr int kBridgeBox = 114;
 constexpr int kGainBox = 406;

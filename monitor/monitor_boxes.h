@@ -1,20 +1,22 @@
 #pragma once
 // Control ids of the main form's live displays, shared by the monitor's parts.
 
+#include "resources/main_form_ids.h"
+
 namespace morvane::box {
 
-inline constexpr int kPcTime = 121;
-inline constexpr int kTagTime = 122;
+using main_form::kPcTime;
+using main_form::kTagTime;
 inline constexpr int kDepthAd = 410;
 inline constexpr int kTempAd = 204;
 inline constexpr int kOhms = 206;
 inline constexpr int kDepthMetres = 202;
 inline constexpr int kTemperature = 205;
 inline constexpr int kWetDry = 117;
-inline constexpr int kBodyNumber = 108;
+inline constexpr int kBodyNumber = main_form::kBodyBox;
 inline constexpr int kOdometer = 135;
 inline constexpr int kBattery = 262;
-inline constexpr int kFirmwareVersion = 178;
+using main_form::kFirmwareVersion;
 inline constexpr int kLight = 242;
 inline constexpr int kHamamatsuTemp = 520;
 
@@ -34,9 +36,9 @@ inline constexpr int kOrientationScaling = 370;
 inline constexpr int kBatteryFactor = 126;
 
 // Buttons the monitor presses itself.
-inline constexpr int kPauseButton = 181;
-inline constexpr int kRetrieveButton = 1051;
-inline constexpr int kSaveButton = 1050;
-inline constexpr int kConnectButton = 235;
+using main_form::kConnectButton;
+using main_form::kPauseButton;
+using main_form::kRetrieveButton;
+using main_form::kSaveButton;
 
 }  // namespace morvane::box
